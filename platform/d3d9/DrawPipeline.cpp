@@ -4,8 +4,15 @@
 
 namespace lumiva::d3d9 {
 
-void RasterizeDraw(const DeviceState& state, const DrawCall& call, const DrawTargets& targets) {
-    raster::DrawFromDevice(state, call, targets);
+void RasterizeDraw(const DeviceState& state, uint64_t stateGeneration, const DrawCall& call,
+                   const DrawTargets& targets, bool inScene, raster::DeviceDrawCache& cache) {
+    cache.Draw(state, stateGeneration, call, targets, inScene);
+}
+
+void FlushDraws(raster::DeviceDrawCache& cache) { cache.Flush(); }
+
+void FlushDrawsUsing(raster::DeviceDrawCache& cache, const void* memory) {
+    if (cache.PendingUses(memory)) cache.Flush();
 }
 
 }  // namespace lumiva::d3d9
