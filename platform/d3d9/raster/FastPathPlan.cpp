@@ -181,6 +181,7 @@ FastPathPlan PlanFastPath(PixelState& ps) {
             plan.texturedRectangle[linear] = k.rectangle;
         }
     }
+    plan.scenePixels = ScenePixelsFor(ps, mip);
     if (plan.sceneSpan[0]) plan.kind = FastKind::kTextured;
     return plan;
 }

@@ -5,6 +5,7 @@
 
 #include "d3d9/raster/PixelState.h"
 #include "d3d9/raster/Rasterizer.h"
+#include "d3d9/raster/ScenePixels.h"
 
 namespace raster {
 
@@ -21,6 +22,9 @@ struct FastPathPlan {
     SpanFn texturedSpan[2] = {};  // 2D: flat diffuse, affine, no depth test
     RectangleFn texturedRectangle[2] = {};  // texturedSpan over a rectangle's rows
     SpanFn sceneSpan[2] = {};     // any textured triangle of the plan
+    // Small triangles whose span is sceneSpan[1], as lists of pixels; null
+    // where the plan does not allow it.
+    fast::ListedTriangleFn scenePixels = nullptr;
     // Minification and magnification filters differ: the filter follows the
     // level of detail, constant over an affine triangle.
     bool filterPerTriangle = false;

@@ -1,6 +1,9 @@
 // The scene span's per-draw answers, worked out when the draw is planned.
 #include "d3d9/raster/FastSpanParts.h"
+#include "d3d9/raster/ScenePixels.h"
 #include "d3d9/raster/SceneSpans.h"
+
+#include <cstdint>
 
 namespace raster::fast {
 
@@ -47,6 +50,23 @@ void PlanSceneStage(PixelState& ps, D3DFORMAT format, bool mip) {
     plan.factorChannels = FactorChannels(fs);
     plan.vectorShade = SceneShadeSetup{};
     plan.vectorShades = VectorShadeFor(ps, format, mip, plan.vectorShade);
+}
+
+ListedTriangleFn ScenePixelsFor(const PixelState& ps, bool mip) {
+#if defined(__x86_64__)
+    if (!ps.fastStage.scene.vectorShades || mip) return nullptr;
+    if (ps.depthTest) {
+        const D3DFORMAT depth = ps.depth.format;
+        if (depth != D3DFMT_D24S8 && depth != D3DFMT_D24X8 && depth != D3DFMT_D24X4S4) return nullptr;
+        // The depths are gathered by 32-bit offsets.
+        if (ps.depth.pitch <= 0 || int64_t(ps.depth.pitch) * ps.depth.height > INT32_MAX) return nullptr;
+    }
+    return &ShadeListedTriangleAvx2;
+#else
+    (void)ps;
+    (void)mip;
+    return nullptr;
+#endif
 }
 
 }  // namespace raster::fast

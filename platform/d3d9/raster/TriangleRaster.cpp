@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
+#include "d3d9/raster/FastSpans.h"
 #include "d3d9/raster/Rasterizer.h"
+#include "d3d9/raster/RowKernels.h"
 
 namespace raster {
 
@@ -147,9 +150,14 @@ struct TriangleRows {
     Gradients g;
     SpanFn span = nullptr;
     int64_t top = 0, bottom = 0, left = 0, right = 0;
-    EdgeStepper steppers[3];
+    Edge edges[3];
+    EdgeStepper steppers[3];  // from StartRows on
 
     bool Empty() const { return top >= bottom; }
+    // The edges' steppers at the first row, before NextRow.
+    void StartRows() {
+        for (int i = 0; i < 3; ++i) steppers[i] = EdgeStepper(edges[i], top);
+    }
     // The covered pixels [xMin, xMax) of row py; rows are taken in order
     // from `top`.
     void NextRow(int64_t& xMin, int64_t& xMax) {
@@ -180,8 +188,9 @@ bool SetUpTriangle(const RasterContext& ctx, const ScreenVertex& in0, const Scre
         std::swap(Y[1], Y[2]);
         area = -area;
     }
-    const Edge edges[3] = {MakeEdge(X[0], Y[0], X[1], Y[1]), MakeEdge(X[1], Y[1], X[2], Y[2]),
-                           MakeEdge(X[2], Y[2], X[0], Y[0])};
+    out.edges[0] = MakeEdge(X[0], Y[0], X[1], Y[1]);
+    out.edges[1] = MakeEdge(X[1], Y[1], X[2], Y[2]);
+    out.edges[2] = MakeEdge(X[2], Y[2], X[0], Y[0]);
 
     const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
     const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
@@ -216,7 +225,6 @@ bool SetUpTriangle(const RasterContext& ctx, const ScreenVertex& in0, const Scre
     }
 
     out.span = SelectSpan(ctx, g);
-    for (int i = 0; i < 3; ++i) out.steppers[i] = EdgeStepper(edges[i], out.top);
     return true;
 }
 
@@ -232,7 +240,45 @@ bool SameGradients(const RasterContext& ctx, const TriangleRows& a, const Triang
     return true;
 }
 
+fast::ListedTriangleFn ListedShadingFor(const RasterContext& ctx, const TriangleRows& t) {
+    const FastPathPlan* plan = ctx.fast;
+    if (!plan || !plan->scenePixels || t.span != plan->sceneSpan[1] || t.right - t.left > fast::kListedWidth)
+        return nullptr;
+    return ActiveSimdLevel() == SimdLevel::kAvx2 ? plan->scenePixels : nullptr;
+}
+
+// The triangle's edges over its box, as the edge steppers test them:
+// pixel (px, py) is inside edge e when
+// e.dx * (py * 256 - e.y0) - e.dy * (px * 256 - e.x0) + e.bias > 0.
+// False when a value could leave 32 bits (a tall box, or corners far
+// outside the bounds that clipped it).
+bool ListedEdges(const TriangleRows& t, fast::ListedTriangle& out) {
+    const int64_t s = int64_t(kSubpixelScale);
+    out.left = int32_t(t.left);
+    out.top = int32_t(t.top);
+    out.width = int32_t(t.right - t.left);
+    out.height = int32_t(t.bottom - t.top);
+    constexpr int64_t kReach = int64_t(1) << 30;  // |a| + |b| + |c| below this stays in 32 bits
+    for (int k = 0; k < 3; ++k) {
+        const Edge& e = t.edges[k];
+        const int64_t across = -e.dy * s, down = e.dx * s;
+        const int64_t start = e.dx * (t.top * s - e.y0) - e.dy * (t.left * s - e.x0) + e.bias;
+        if (std::abs(across) > kReach || std::abs(down) > kReach || std::abs(start) > kReach) return false;
+        if (std::abs(start) + std::abs(across) * fast::kListedWidth + std::abs(down) * (t.bottom - t.top) > kReach)
+            return false;
+        out.across[k] = int32_t(across);
+        out.down[k] = int32_t(down);
+        out.start[k] = int32_t(start);
+    }
+    return true;
+}
+
 void DrawRows(const RasterContext& ctx, TriangleRows& t) {
+    if (const fast::ListedTriangleFn listed = ListedShadingFor(ctx, t)) {
+        fast::ListedTriangle edges;
+        if (ListedEdges(t, edges)) return listed(*ctx.pixels, t.g, edges);
+    }
+    t.StartRows();
     for (int64_t py = t.top; py < t.bottom; ++py) {
         int64_t xMin, xMax;
         t.NextRow(xMin, xMax);
@@ -308,6 +354,15 @@ void RasterizeTrianglePair(const RasterContext& ctx, const ScreenVertex* const a
         if (hasSecond) DrawRows(ctx, second);
         return;
     }
+    // Listed triangles gain nothing from shared rows: each is drawn whole,
+    // the first before the second, as every pixel would see them.
+    if (ListedShadingFor(ctx, first) || ListedShadingFor(ctx, second)) {
+        DrawRows(ctx, first);
+        DrawRows(ctx, second);
+        return;
+    }
+    first.StartRows();
+    second.StartRows();
     const bool joinable = SameGradients(ctx, first, second);
     if (joinable && HalvesOfRectangle(a, b) && DrawRectangle(ctx, first, second)) return;
     for (int64_t py = std::min(first.top, second.top); py < std::max(first.bottom, second.bottom); ++py) {

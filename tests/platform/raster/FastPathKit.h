@@ -144,4 +144,19 @@ struct Planned {
     }
 };
 
+// What the planner makes of the states with a depth buffer bound.
+inline FastPathPlan PlanWithDepth(const StateBlock& s, const Texture& tex, D3DFORMAT depthFormat, int depthBytes) {
+    SetFastPathsEnabled(true);
+    Target probe(4, 0, D3DFMT_X8R8G8B8);
+    Surface probeDepth(depthFormat, 4, 4, depthBytes);
+    DrawCommand d;
+    d.states = &s;
+    d.target = probe.view;
+    d.depth = probeDepth.view;
+    d.textures[0] = &tex.view;
+    PixelState ps;
+    EXPECT_TRUE(BuildPixelState(d, ps));
+    return PlanFastPath(ps);
+}
+
 }  // namespace rastertest::fast_path_test

@@ -67,21 +67,6 @@ void UseSceneStates(StateBlock& s, bool writeDepth, uint32_t depthFunc) {
     s.viewport = Viewport{0, 0, 32, 32, 0, 1};
 }
 
-// What the planner makes of the states with a depth buffer bound.
-FastPathPlan PlanWithDepth(const StateBlock& s, const Texture& tex, D3DFORMAT depthFormat, int depthBytes) {
-    SetFastPathsEnabled(true);
-    Target probe(4, 0, D3DFMT_X8R8G8B8);
-    Surface probeDepth(depthFormat, 4, 4, depthBytes);
-    DrawCommand d;
-    d.states = &s;
-    d.target = probe.view;
-    d.depth = probeDepth.view;
-    d.textures[0] = &tex.view;
-    PixelState ps;
-    EXPECT_TRUE(BuildPixelState(d, ps));
-    return PlanFastPath(ps);
-}
-
 TEST(FastPaths, PerspectiveTrianglesWithDepthMatchTheGeneralPath) {
     BothPaths guard;
     const struct {

@@ -1,0 +1,39 @@
+// Small triangles of the scene span shaded as lists of pixels. A small
+// triangle's rows hold three pixels or so: shaded row by row, most of the
+// eight lanes stay empty and every row pays its own set-up. Its covered
+// pixels are found by edge functions over its box instead, listed row after
+// row, and shaded eight at a time whatever row each lies on. Coverage is
+// the row rasterizer's exact integer test, and every value is the one the
+// row span computes for the pixel, bit for bit: both paths draw the same
+// frame.
+#pragma once
+
+#include <cstdint>
+
+#include "d3d9/raster/Interpolation.h"
+#include "d3d9/raster/PixelState.h"
+
+namespace raster::fast {
+
+// A triangle whose box of pixels [left, left + width) x [top, top + height)
+// is at most this wide; pixel (left + i, top + j) is covered when every edge
+// k has across[k] * i + down[k] * j + start[k] > 0. The caller makes sure
+// no edge's value leaves 32 bits anywhere in the box.
+constexpr int32_t kListedWidth = 16;
+
+struct ListedTriangle {
+    int32_t left, top, width, height;
+    int32_t across[3], down[3], start[3];
+};
+
+using ListedTriangleFn = void (*)(const PixelState& ps, const Gradients& g, const ListedTriangle& t);
+
+// The list shading a planned draw allows, or null: the scene span's plain
+// eight-pixel shading on one level, the depth untested or 24-bit.
+ListedTriangleFn ScenePixelsFor(const PixelState& ps, bool mip);
+
+#if defined(__x86_64__)
+void ShadeListedTriangleAvx2(const PixelState& ps, const Gradients& g, const ListedTriangle& t);
+#endif
+
+}  // namespace raster::fast
