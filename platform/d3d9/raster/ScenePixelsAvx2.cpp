@@ -49,7 +49,7 @@ SHADE_INLINE D ValueAt(const PlaneLanes& p, D fx, D fy, D w) {
 struct TrianglePlanes {
     PlaneLanes z, q, colour[4], u, v;
     bool perspective;
-    bool colourVaries, alphaVaries;  // else those channels come from fixedDiffuse
+    bool varies[4];  // else the channel comes from fixedDiffuse
     uint32_t fixedDiffuse;
     D width, height;  // of the sampled level
 };
@@ -63,9 +63,16 @@ TrianglePlanes PlanesOf(const PixelState& ps, const Gradients& g) {
     for (int c = 0; c < 4; ++c) t.colour[c] = LanesOf(g.attr[kDiffuseR + c], IsConstant(g, kDiffuseR + c), g.perspective);
     t.u = LanesOf(g.attr[kTexcoord0], IsConstant(g, kTexcoord0), g.perspective);
     t.v = LanesOf(g.attr[kTexcoord0 + 1], IsConstant(g, kTexcoord0 + 1), g.perspective);
-    t.colourVaries = !fs.colourFromFactor;
-    t.alphaVaries = !fs.alphaFromFactor;
+    // A channel the texture factor gives, or one constant over the
+    // triangle (a lit mesh's alpha), is the same at every pixel.
     t.fixedDiffuse = fs.scene.factorChannels;
+    for (int c = 0; c < 4; ++c) {
+        const bool fromFactor = c < 3 ? fs.colourFromFactor : fs.alphaFromFactor;
+        const bool constant = IsConstant(g, kDiffuseR + c);
+        t.varies[c] = !fromFactor && !constant;
+        if (!fromFactor && constant)
+            t.fixedDiffuse |= uint32_t(ColorChannel(g.attr[kDiffuseR + c].c + 0.0)) << (c == 3 ? 24 : 16 - 8 * c);
+    }
     t.width = _mm256_set1_pd(double(fs.surface->width));
     t.height = _mm256_set1_pd(double(fs.surface->height));
     return t;
@@ -95,7 +102,7 @@ SHADE_INLINE HalfInputs StageInputs(const TrianglePlanes& t, D fx, D fy) {
     const D w = t.perspective ? _mm256_div_pd(_mm256_set1_pd(1.0), At(t.q, fx, fy)) : _mm256_set1_pd(1.0);
     __m128i channels[4];
     for (int c = 0; c < 4; ++c) {
-        if (c < 3 ? !t.colourVaries : !t.alphaVaries) channels[c] = _mm_setzero_si128();
+        if (!t.varies[c]) channels[c] = _mm_setzero_si128();
         else channels[c] = Lanes::ColorChannels(ValueAt(t.colour[c], fx, fy, w));
     }
     const __m128i bias = _mm_set1_epi32(128);  // linear filtering

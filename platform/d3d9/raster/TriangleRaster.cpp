@@ -11,7 +11,13 @@ namespace raster {
 
 namespace {
 
-int64_t Snap(double v) { return int64_t(std::floor(v * kSubpixelScale + 0.5)); }
+// floor(v * 256 + 0.5) without a library call: truncation, one down where
+// it rose. Callers snap only positions on the grid, far inside 64 bits.
+int64_t Snap(double v) {
+    const double scaled = v * kSubpixelScale + 0.5;
+    const int64_t truncated = int64_t(scaled);
+    return truncated - (double(truncated) > scaled ? 1 : 0);
+}
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;

@@ -34,7 +34,8 @@ Matrix Projection() {
 }
 
 // Mostly triangles a few pixels across, as a mesh's are; some wider than
-// a list takes, some across the target's sides or the near plane.
+// a list takes, some across the target's sides or the near plane; some
+// with one alpha at every corner (a lit mesh's) or one colour.
 std::vector<SceneVtx> SmallTriangles(uint32_t seed) {
     Sequence seq{seed};
     std::vector<SceneVtx> vertices;
@@ -43,10 +44,15 @@ std::vector<SceneVtx> SmallTriangles(uint32_t seed) {
         const float z = near ? seq.Range(0.6f, 1.4f) : seq.Range(1.5f, 6.0f);
         const float cx = seq.Range(-1.4f, 1.4f) * z, cy = seq.Range(-1.2f, 1.2f) * z;
         const float size = large ? seq.Range(0.5f, 2.0f) : seq.Range(0.02f, 0.4f);
-        for (int k = 0; k < 3; ++k)
+        const uint32_t shared = seq.Next() * 2246822519u;
+        for (int k = 0; k < 3; ++k) {
+            uint32_t colour = seq.Next() * 2654435761u | 0x01000000u;
+            if (i % 5 == 0) colour = (colour & 0x00FFFFFFu) | (shared & 0xFF000000u);
+            if (i % 7 == 0) colour = shared;
             vertices.push_back({cx + seq.Range(-size, size), cy + seq.Range(-size, size),
-                                z + (near ? seq.Range(-0.5f, 0.5f) : seq.Range(-size, size)),
-                                seq.Next() * 2654435761u | 0x01000000u, seq.Range(-2, 3), seq.Range(-2, 3)});
+                                z + (near ? seq.Range(-0.5f, 0.5f) : seq.Range(-size, size)), colour,
+                                seq.Range(-2, 3), seq.Range(-2, 3)});
+        }
     }
     return vertices;
 }
