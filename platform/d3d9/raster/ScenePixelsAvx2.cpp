@@ -112,10 +112,6 @@ SHADE_INLINE HalfInputs StageInputs(const TrianglePlanes& t, D fx, D fy) {
                       _mm_sub_epi32(Lanes::TexelFixeds(_mm256_mul_pd(v, t.height)), bias)};
 }
 
-uint8_t* PixelAt(const SurfaceView& surface, int32_t x, int32_t y) {
-    return surface.bits + ptrdiff_t(y) * surface.pitch + ptrdiff_t(x) * 4;
-}
-
 // Pixels shaded at once: a list is shaded when it holds this many or more.
 constexpr int kListPixels = 64;
 
@@ -124,7 +120,17 @@ struct PixelList {
     // the last pixel.
     alignas(32) int32_t x[kListPixels + kListedWidth + 8];
     alignas(32) int32_t y[kListPixels + kListedWidth + 8];
+    // Each pixel's byte offset in the target and in the depth buffer.
+    alignas(32) int32_t at[kListPixels + kListedWidth + 8];
+    alignas(32) int32_t depthAt[kListPixels + kListedWidth + 8];
     int count = 0;
+
+    // The lanes past the last pixel repeat the first, so that what they
+    // read is a listed pixel's.
+    void Pad() {
+        for (int32_t* lanes : {x, y, at, depthAt})
+            _mm256_storeu_si256(reinterpret_cast<V*>(lanes + count), Splat(lanes[0]));
+    }
 };
 
 // What every pixel of one triangle shares.
@@ -139,10 +145,10 @@ struct ListShading {
 // The stored depths of eight pixels one by one, straight into the lanes: a
 // gather costs more on some processors, and lanes stored to memory one by
 // one and read back whole stall the read.
-SHADE_INLINE V StoredDepths(const SurfaceView& depth, const int32_t* x, const int32_t* y) {
+SHADE_INLINE V StoredDepths(const uint8_t* depth, const int32_t* offsets) {
     auto at = [&](int j) {
         uint32_t v;
-        std::memcpy(&v, PixelAt(depth, x[j], y[j]), 4);
+        std::memcpy(&v, depth + offsets[j], 4);
         return int32_t(v);
     };
     return _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
@@ -150,10 +156,7 @@ SHADE_INLINE V StoredDepths(const SurfaceView& depth, const int32_t* x, const in
 
 // Shades pixels [0, count) of the list, none of them twice.
 void ShadeList(const ListShading& s, PixelList& list) {
-    for (int k = 0; k < 8; ++k) {  // the lanes past the end read a listed pixel
-        list.x[list.count + k] = list.x[0];
-        list.y[list.count + k] = list.y[0];
-    }
+    list.Pad();
     const PixelState& ps = s.ps;
     const TrianglePlanes& t = s.planes;
     const bool depthTested = ps.depthTest;
@@ -169,7 +172,7 @@ void ShadeList(const ListShading& s, PixelList& list) {
         if (depthTested) {
             depth = Joined(Lanes::Depths(At(t.z, fx[0], fy[0]), s.depthScale),
                            Lanes::Depths(At(t.z, fx[1], fy[1]), s.depthScale));
-            stored = StoredDepths(ps.depth, list.x + i, list.y + i);
+            stored = StoredDepths(ps.depth.bits, list.depthAt + i);
             passing &= DepthPasses(depth, _mm256_srli_epi32(stored, 8), ps.fastStage.scene.depthTest);
             if (passing == 0) continue;
         }
@@ -196,9 +199,8 @@ void ShadeList(const ListShading& s, PixelList& list) {
         }
         for (uint32_t bits = passing; bits != 0; bits &= bits - 1) {
             const int j = __builtin_ctz(bits);
-            const int32_t x = list.x[i + j], y = list.y[i + j];
-            if (depthWrite) std::memcpy(PixelAt(ps.depth, x, y), &depths[j], 4);
-            std::memcpy(PixelAt(ps.target, x, y), &colours[j], 4);
+            if (depthWrite) std::memcpy(ps.depth.bits + list.depthAt[i + j], &depths[j], 4);
+            std::memcpy(ps.target.bits + list.at[i + j], &colours[j], 4);
         }
     }
     list.count = 0;
@@ -234,11 +236,18 @@ void ShadeListedTriangleAvx2(const PixelState& ps, const Gradients& g, const Lis
         for (int k = 0; k < 3; ++k) row[k] = _mm256_add_epi32(row[k], Splat(t.down[k]));
         if (covered == 0) continue;
         // A row of a triangle covers one run of pixels.
-        const V x = _mm256_add_epi32(Splat(t.left + __builtin_ctz(covered)), iota), y = Splat(t.top + j);
-        _mm256_storeu_si256(reinterpret_cast<V*>(list.x + list.count), x);
-        _mm256_storeu_si256(reinterpret_cast<V*>(list.x + list.count + 8), _mm256_add_epi32(x, Splat(8)));
-        _mm256_storeu_si256(reinterpret_cast<V*>(list.y + list.count), y);
-        _mm256_storeu_si256(reinterpret_cast<V*>(list.y + list.count + 8), y);
+        const int32_t y = t.top + j;
+        const V x = _mm256_add_epi32(Splat(t.left + __builtin_ctz(covered)), iota), x8 = _mm256_add_epi32(x, Splat(8));
+        const V bytes = _mm256_slli_epi32(x, 2), bytes8 = _mm256_slli_epi32(x8, 2);
+        const V rowAt = Splat(y * ps.target.pitch), depthRowAt = Splat(ps.depthTest ? y * ps.depth.pitch : 0);
+        auto put = [&](int32_t* lanes, V first, V second) {
+            _mm256_storeu_si256(reinterpret_cast<V*>(lanes + list.count), first);
+            _mm256_storeu_si256(reinterpret_cast<V*>(lanes + list.count + 8), second);
+        };
+        put(list.x, x, x8);
+        put(list.y, Splat(y), Splat(y));
+        put(list.at, _mm256_add_epi32(rowAt, bytes), _mm256_add_epi32(rowAt, bytes8));
+        put(list.depthAt, _mm256_add_epi32(depthRowAt, bytes), _mm256_add_epi32(depthRowAt, bytes8));
         list.count += __builtin_popcount(covered);
         if (list.count >= kListPixels) ShadeList(s, list);
     }

@@ -55,11 +55,13 @@ void PlanSceneStage(PixelState& ps, D3DFORMAT format, bool mip) {
 ListedTriangleFn ScenePixelsFor(const PixelState& ps, bool mip) {
 #if defined(__x86_64__)
     if (!ps.fastStage.scene.vectorShades || mip) return nullptr;
+    // Pixels are found by 32-bit byte offsets.
+    auto offsetsFit = [](const SurfaceView& s) { return s.pitch > 0 && int64_t(s.pitch) * s.height <= INT32_MAX; };
+    if (!offsetsFit(ps.target)) return nullptr;
     if (ps.depthTest) {
         const D3DFORMAT depth = ps.depth.format;
         if (depth != D3DFMT_D24S8 && depth != D3DFMT_D24X8 && depth != D3DFMT_D24X4S4) return nullptr;
-        // The depths are gathered by 32-bit offsets.
-        if (ps.depth.pitch <= 0 || int64_t(ps.depth.pitch) * ps.depth.height > INT32_MAX) return nullptr;
+        if (!offsetsFit(ps.depth)) return nullptr;
     }
     return &ShadeListedTriangleAvx2;
 #else

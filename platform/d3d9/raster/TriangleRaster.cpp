@@ -217,8 +217,8 @@ bool SetUpTriangle(const RasterContext& ctx, const ScreenVertex& in0, const Scre
     g.z = MakePlane(v[0]->z, v[1]->z, v[2]->z, x0, y0, ex1, ey1, ex2, ey2, invArea);
     g.perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
     if (g.perspective) g.q = MakePlane(v[0]->rhw, v[1]->rhw, v[2]->rhw, x0, y0, ex1, ey1, ex2, ey2, invArea);
-    for (int a = 0; a < kAttributeCount; ++a) {
-        if (!((ctx.attributeMask >> a) & 1u)) continue;
+    for (uint32_t mask = ctx.attributeMask & ((1u << kAttributeCount) - 1); mask != 0; mask &= mask - 1) {
+        const int a = __builtin_ctz(mask);
         const double a0 = v[0]->attr[a], a1 = v[1]->attr[a], a2 = v[2]->attr[a];
         if (a0 == a1 && a1 == a2) {
             g.attr[a].c = a0;
