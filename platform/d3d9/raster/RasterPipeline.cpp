@@ -273,12 +273,12 @@ void DrawPrimitives(const DrawSetup& d, const RasterContext& raster, uint32_t ty
                         break;
                     }
                     if (nextFate == TriangleFate::kCulled) {  // drawn alone, its culled neighbour skipped
-                        RasterizeTriangle(raster, *a[0], *a[1], *a[2]);
+                        EmitTriangle(d, raster, *a[0], *a[1], *a[2]);
                         ++i;
                         break;
                     }
                 }
-                if (fate == TriangleFate::kPlain) RasterizeTriangle(raster, *a[0], *a[1], *a[2]);
+                if (fate == TriangleFate::kPlain) EmitTriangle(d, raster, *a[0], *a[1], *a[2]);
                 else DrawTriangle(d, raster, corners, ProvokingCorner(type, i));
                 break;
             }

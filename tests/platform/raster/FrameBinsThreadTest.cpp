@@ -254,6 +254,35 @@ TEST_F(FrameBinsThreadTest, DrawsInASceneWaitForAFlush) {
     EXPECT_EQ(RawPixel(10, 10), kRed);
 }
 
+// Triangles that find no partner (the last of a draw, or one whose
+// neighbour is culled) are kept like the rest: drawn at once they would land
+// before earlier kept draws.
+TEST_F(FrameBinsThreadTest, LoneTrianglesWaitForTheFlushToo) {
+    const struct {
+        const char* name;
+        std::vector<ScreenVtx> triangles;
+    } cases[] = {
+        {"the last of a draw", {{0, 0, 0.5f, 1, kRed, 0, 0}, {60, 0, 0.5f, 1, kRed, 0, 0}, {0, 60, 0.5f, 1, kRed, 0, 0}}},
+        {"next to a culled one",
+         {{0, 0, 0.5f, 1, kRed, 0, 0}, {60, 0, 0.5f, 1, kRed, 0, 0}, {0, 60, 0.5f, 1, kRed, 0, 0},
+          {0, 0, 0.5f, 1, kRed, 0, 0}, {0, 60, 0.5f, 1, kRed, 0, 0}, {60, 0, 0.5f, 1, kRed, 0, 0},
+          {0, 0, 0.5f, 1, kRed, 0, 0}, {60, 0, 0.5f, 1, kRed, 0, 0}, {0, 60, 0.5f, 1, kRed, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Begin();
+        DrawSolid(0, 0, 40, 40, kGreen);
+        device_->SetFVF(kScreenFvf);
+        const UINT count = UINT(c.triangles.size() / 3);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, count, c.triangles.data(), sizeof(ScreenVtx)), D3D_OK);
+        EXPECT_EQ(RawPixel(10, 10), kBlack);
+        EXPECT_EQ(device_->EndScene(), D3D_OK);
+        EXPECT_EQ(RawPixel(10, 10), kRed);  // drawn after the green quad
+    }
+}
+
 TEST_F(FrameBinsThreadTest, OneThreadDrawsAtOnce) {
     lumiva::d3d9::SetRasterThreadCount(1);
     Begin();
