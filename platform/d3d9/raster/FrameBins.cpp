@@ -53,13 +53,32 @@ void FrameBins::Add(const RasterContext& ctx, Kind kind, const ScreenVertex* con
     Reach(top, bottom, ctx.bounds.top, ctx.bounds.bottom, first, last);
     if (first > last) return;
     Reach(left, right, ctx.bounds.left, ctx.bounds.right, firstColumn, lastColumn);
-    boxPixels_ += (last - first + 1) * std::max<int64_t>(0, lastColumn - firstColumn + 1);
+    const int64_t columns = std::max<int64_t>(0, lastColumn - firstColumn + 1);
+    boxPixels_ += (last - first + 1) * columns;
     const uint32_t number = uint32_t(primitives_.size());
     primitives_.push_back(Primitive{kind, ContextIndex(ctx), uint32_t(vertices_.size())});
     for (int i = 0; i < n; ++i) vertices_.push_back(*v[i]);
     const size_t lastStrip = size_t(last / kStripRows);
-    if (strips_.size() <= lastStrip) strips_.resize(lastStrip + 1);
-    for (size_t s = size_t(first / kStripRows); s <= lastStrip; ++s) strips_[s].push_back(number);
+    if (strips_.size() <= lastStrip) {
+        strips_.resize(lastStrip + 1);
+        stripCosts_.resize(lastStrip + 1, 0);
+    }
+    for (size_t s = size_t(first / kStripRows); s <= lastStrip; ++s) {
+        strips_[s].push_back(number);
+        const int64_t top = std::max<int64_t>(first, int64_t(s) * kStripRows);
+        const int64_t bottom = std::min<int64_t>(last + 1, int64_t(s + 1) * kStripRows);
+        stripCosts_[s] += kSetupCost + (bottom - top) * columns;
+    }
+}
+
+// Costliest first: the workers take strips in this order, so the long ones
+// start early and the short ones fill the gaps at the end.
+std::vector<int> FrameBins::StripsByCost() const {
+    std::vector<int> order(strips_.size());
+    for (size_t s = 0; s < order.size(); ++s) order[s] = int(s);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return stripCosts_[size_t(a)] > stripCosts_[size_t(b)]; });
+    return order;
 }
 
 void FrameBins::Point(const RasterContext& ctx, const ScreenVertex& v) {
@@ -110,7 +129,12 @@ void FrameBins::RasterizeStrip(int strip) const {
 void FrameBins::Rasterize() {
     if (!primitives_.empty()) {
         const int threads = boxPixels_ >= ThreadedPixels() ? RasterThreads() : 1;
-        RunBands(int(strips_.size()), [this](int strip) { RasterizeStrip(strip); }, threads);
+        const std::vector<int> order = threads > 1 ? StripsByCost() : std::vector<int>();
+        if (order.empty()) {
+            RunBands(int(strips_.size()), [this](int strip) { RasterizeStrip(strip); }, threads);
+        } else {
+            RunBands(int(order.size()), [this, &order](int band) { RasterizeStrip(order[size_t(band)]); }, threads);
+        }
     }
     Forget();
 }
@@ -123,6 +147,7 @@ void FrameBins::Forget() {
     primitives_.clear();
     boxPixels_ = 0;
     for (std::vector<uint32_t>& strip : strips_) strip.clear();
+    std::fill(stripCosts_.begin(), stripCosts_.end(), 0);
 }
 
 }  // namespace raster

@@ -48,6 +48,7 @@ private:
     void Add(const RasterContext& ctx, Kind kind, const ScreenVertex* const* v, int n);
     uint32_t ContextIndex(const RasterContext& ctx);
     void RasterizeStrip(int strip) const;
+    std::vector<int> StripsByCost() const;
     void Forget();
 
     std::vector<std::shared_ptr<const void>> owners_;
@@ -56,6 +57,10 @@ private:
     std::vector<ScreenVertex> vertices_;
     std::vector<Primitive> primitives_;
     std::vector<std::vector<uint32_t>> strips_;  // primitive numbers, in draw order
+    // Pixels of the primitives' boxes in each strip, and a share for each
+    // primitive's setup there: what a strip will cost, roughly.
+    static constexpr int64_t kSetupCost = 64;
+    std::vector<int64_t> stripCosts_;
     int64_t boxPixels_ = 0;  // the kept primitives' clipped boxes, summed
 };
 
