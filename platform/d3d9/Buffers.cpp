@@ -2,10 +2,22 @@
 
 #include <algorithm>
 
+#include "d3d9/Device.h"
 #include "d3d9/Recorder.h"
 #include "d3d9/Registry.h"
 
 namespace lumiva::d3d9 {
+
+namespace {
+
+// Kept draws may read their buffers only when the frame is rasterized:
+// they take their vertices before a lock may change the bytes or a release
+// frees them.
+void BeforeBufferChange(Device* device, const BufferMemory& memory) {
+    if (device && memory.Length() > 0) device->BeforeBufferChange(memory.Data());
+}
+
+}  // namespace
 
 HRESULT BufferMemory::Lock(UINT offset, UINT size, void** data, DWORD flags) {
     if (!data) return D3DERR_INVALIDCALL;
@@ -62,6 +74,7 @@ HRESULT VertexBuffer::QueryInterface(REFIID riid, void** object) {
 }
 
 HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+    BeforeBufferChange(OwnerDevice(), memory_);
     const HRESULT result = IsDead() ? D3DERR_INVALIDCALL : memory_.Lock(offset, size, data, flags);
     if (SUCCEEDED(result)) blendIndices_.Forget();  // even read-only: nothing stops a write
     return RecordCall("VertexBuffer::Lock", {PointerArg(this), offset, size, flags}, result);
@@ -83,6 +96,7 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 }
 
 void VertexBuffer::OnFinalRelease() {
+    BeforeBufferChange(OwnerDevice(), memory_);
     memory_.Free();
     blendIndices_.Forget();
     DetachFromDevice();
@@ -96,6 +110,7 @@ HRESULT IndexBuffer::QueryInterface(REFIID riid, void** object) {
 }
 
 HRESULT IndexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+    BeforeBufferChange(OwnerDevice(), memory_);
     const HRESULT result = IsDead() ? D3DERR_INVALIDCALL : memory_.Lock(offset, size, data, flags);
     return RecordCall("IndexBuffer::Lock", {PointerArg(this), offset, size, flags}, result);
 }
@@ -115,6 +130,7 @@ HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
 }
 
 void IndexBuffer::OnFinalRelease() {
+    BeforeBufferChange(OwnerDevice(), memory_);
     memory_.Free();
     DetachFromDevice();
 }

@@ -59,6 +59,7 @@ Device::~Device() { Registry::Get().RemoveDevice(this); }
 
 void Device::FlushDraws() { d3d9::FlushDraws(*drawCache_); }
 void Device::FlushDrawsUsing(const void* memory) { d3d9::FlushDrawsUsing(*drawCache_, memory); }
+void Device::BeforeBufferChange(const void* buffer) { d3d9::BeforeBufferChange(*drawCache_, buffer); }
 
 HRESULT Device::QueryInterface(REFIID riid, void** object) {
     return AnswerQuery(static_cast<IDirect3DDevice9*>(this), riid, object, IID_IDirect3DDevice9);

@@ -201,6 +201,8 @@ public:
     void FlushDraws();
     // The same when a kept draw reads or writes `memory` (a surface's bytes).
     void FlushDrawsUsing(const void* memory);
+    // Before a vertex or index buffer's bytes change or go (see DrawPipeline.h).
+    void BeforeBufferChange(const void* buffer);
 
 protected:
     void OnFinalRelease() override;

@@ -115,7 +115,8 @@ HRESULT Device::ResolveVertexStreams(DrawCall& call, uint64_t vertexEnd) const {
         const uint64_t available = memory.Length() - binding.offset;
         // vertexEnd * stride > available, without the product overflowing.
         if (vertexEnd > available / binding.stride) return D3DERR_INVALIDCALL;
-        call.streams[s] = StreamData{memory.Data() + binding.offset, static_cast<UINT>(available), binding.stride};
+        call.streams[s] = StreamData{memory.Data() + binding.offset, static_cast<UINT>(available), binding.stride,
+                                     memory.Data()};
     }
     return D3D_OK;
 }
@@ -239,6 +240,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex,
     call.minVertexIndex = minVertexIndex;
     call.numVertices = numVertices;
     call.indices = firstIndex;
+    call.indexBuffer = indices->Memory().Data();
     call.indexFormat = indices->Format();
     SubmitDraw("DrawIndexedPrimitive", args, call);
     return D3D_OK;

@@ -15,4 +15,6 @@ void FlushDrawsUsing(raster::DeviceDrawCache& cache, const void* memory) {
     if (cache.PendingUses(memory)) cache.Flush();
 }
 
+void BeforeBufferChange(raster::DeviceDrawCache& cache, const void* buffer) { cache.BeforeBufferChange(buffer); }
+
 }  // namespace lumiva::d3d9

@@ -35,6 +35,9 @@ struct StreamData {
     const BYTE* data = nullptr;
     UINT size = 0;  // readable bytes from `data`
     UINT stride = 0;
+    // The whole buffer's first byte; null for user memory. Kept draws read
+    // the buffer later, so its locks and release flush them first.
+    const BYTE* buffer = nullptr;
 };
 
 struct DrawCall {
@@ -55,6 +58,7 @@ struct DrawCall {
     UINT minVertexIndex = 0;
     UINT numVertices = 0;
     const BYTE* indices = nullptr;  // the first index used (start index applied)
+    const BYTE* indexBuffer = nullptr;  // the index buffer's first byte; null for user memory
     D3DFORMAT indexFormat = D3DFMT_INDEX16;
 
     std::array<StreamData, kStreamCount> streams{};
@@ -87,5 +91,8 @@ void RasterizeDraw(const DeviceState& state, uint64_t stateGeneration, const Dra
 // only when a kept draw reads or writes it.
 void FlushDraws(raster::DeviceDrawCache& cache);
 void FlushDrawsUsing(raster::DeviceDrawCache& cache, const void* memory);
+// Before a vertex or index buffer (its bytes' first address) is locked or
+// freed: kept draws that read it take their vertices from it first.
+void BeforeBufferChange(raster::DeviceDrawCache& cache, const void* buffer);
 
 }  // namespace lumiva::d3d9

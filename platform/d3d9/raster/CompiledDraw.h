@@ -7,7 +7,6 @@
 #include "d3d9/raster/FastSpans.h"
 #include "d3d9/raster/PixelState.h"
 #include "d3d9/raster/PrimitiveSink.h"
-#include "d3d9/raster/PrimitiveSink.h"
 #include "d3d9/raster/RasterPipeline.h"
 #include "d3d9/raster/VertexProcessing.h"
 
@@ -30,5 +29,10 @@ void CompileDraw(const DrawCommand& draw, CompiledDraw& out);
 // With a sink, the primitives go to it, with contexts pointing into
 // `compiled`, instead of to the rasterizer.
 DrawResult DrawCompiled(const DrawCommand& draw, CompiledDraw& compiled, PrimitiveSink* sink = nullptr);
+
+// DrawCompiled into `sink` through a vertex setup of the draw's own, so
+// that draws of one compiled state run on several threads at once. For
+// fixed-function draws: a vertex program's run is shared.
+DrawResult DrawKept(const DrawCommand& draw, const CompiledDraw& compiled, PrimitiveSink& sink);
 
 }  // namespace raster

@@ -89,6 +89,14 @@ std::vector<VertexElement> DeclarationOf(const DrawCall& call) {
     return declaration;
 }
 
+// The memory of the buffers a draw reads: its streams', then its indices'.
+using DrawBuffers = const void* [kMaxStreams + 1];
+const DrawBuffers& BuffersOf(const DrawCall& call, DrawBuffers& out) {
+    for (int s = 0; s < kMaxStreams; ++s) out[s] = call.streams[size_t(s)].buffer;
+    out[kMaxStreams] = call.indexed ? call.indexBuffer : nullptr;
+    return out;
+}
+
 StreamView StreamOf(const DrawCall& call, int s) {
     const lumiva::d3d9::StreamData& data = call.streams[size_t(s)];
     return StreamView{data.data, data.size, data.stride};
@@ -217,6 +225,28 @@ void DeviceDrawCache::KeepForFrame() {
     }
 }
 
+// Draws of fewer primitives (sprites, text, quads from dynamic buffers
+// locked again for the next draw) cost less on the caller than kept whole.
+constexpr uint32_t kSmallestDeferredDraw = 32;
+
+// A deferred draw reads its vertices at the flush: from buffers that the
+// device flushes before changing, through states the compiled copy holds.
+// User memory is the caller's only during the call; a vertex program's
+// constants and the indexed blend palette are read from the device's live
+// state.
+bool DeviceDrawCache::Deferrable(const DrawCall& call, const Compiled& compiled) {
+    if (call.userMemory || compiled.command.vertexProgram || compiled.draw.result != DrawResult::kDrawn) return false;
+    if (compiled.draw.vertices.indexedBlend || call.primitiveCount < kSmallestDeferredDraw) return false;
+    if (call.indexed && !call.indexBuffer) return false;
+    for (const lumiva::d3d9::StreamData& stream : call.streams)
+        if (stream.data && !stream.buffer) return false;
+    return true;
+}
+
+void DeviceDrawCache::BeforeBufferChange(const void* buffer) {
+    if (Pending()) frame_.AssembleDrawsReading(buffer);
+}
+
 std::shared_ptr<DeviceDrawCache::Compiled> DeviceDrawCache::FreeCompiled() {
     if (compiled_ && !compiled_->inFrame) return compiled_;
     if (spare_.empty()) return std::make_shared<Compiled>();
@@ -265,7 +295,12 @@ void DeviceDrawCache::Draw(const DeviceState& state, uint64_t generation, const 
         return;
     }
     KeepForFrame();
-    DrawCompiled(d, compiled_->draw, &frame_);
+    if (Deferrable(call, *compiled_)) {
+        DrawBuffers buffers;
+        frame_.Defer(d, compiled_->draw, BuffersOf(call, buffers));
+    } else {
+        DrawCompiled(d, compiled_->draw, &frame_);
+    }
     if (frame_.VertexCount() > kMostKeptVertices || framed_.size() > kMostKeptStates) Flush();
 }
 

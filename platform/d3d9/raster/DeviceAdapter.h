@@ -16,9 +16,11 @@ namespace raster {
 // pixel state, vertex setup and fast-path plan) is built again only when the
 // device's state generation moves or a target's memory is another.
 //
-// Inside a scene with more than one raster thread, draws are processed up
-// to their screen primitives at once and kept in the frame's strips; the
-// device flushes them before anything reads or changes what they touch.
+// Inside a scene with more than one raster thread, draws are kept for the
+// frame's strips; the device flushes them before anything reads or changes
+// what they touch. Fixed-function draws from buffers are kept whole, and
+// the workers run their vertex stage at the flush; the others are
+// processed up to their screen primitives at once.
 class DeviceDrawCache {
 public:
     void Draw(const lumiva::d3d9::DeviceState& state, uint64_t generation, const lumiva::d3d9::DrawCall& call,
@@ -28,6 +30,9 @@ public:
     bool Pending() const { return !framed_.empty(); }
     // True when kept draws read or write this memory (a surface's bytes).
     bool PendingUses(const void* memory) const { return Pending() && frame_.UsesMemory(memory); }
+    // Before a vertex or index buffer's bytes change or go: kept draws that
+    // read it take their vertices from it now, and keep their place.
+    void BeforeBufferChange(const void* buffer);
 
 private:
     // Everything the draws of one state generation point into.
@@ -56,6 +61,7 @@ private:
     static void Rebuild(const lumiva::d3d9::DeviceState& state, const lumiva::d3d9::DrawCall& call,
                         const BoundTextures& bound, Compiled& out);
     void KeepForFrame();
+    static bool Deferrable(const lumiva::d3d9::DrawCall& call, const Compiled& compiled);
     std::shared_ptr<Compiled> FreeCompiled();
 
     uint64_t generation_ = 0;  // 0: nothing built yet

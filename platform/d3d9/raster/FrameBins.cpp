@@ -1,30 +1,22 @@
 #include "d3d9/raster/FrameBins.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 
+#include "d3d9/raster/CompiledDraw.h"
+#include "d3d9/raster/PrimitiveAssembly.h"
 #include "d3d9/raster/RasterWorkers.h"
 
 namespace raster {
 
 namespace {
 
-bool SameContext(const RasterContext& a, const RasterContext& b) {
-    return a.pixels == b.pixels && a.fast == b.fast && a.attributeMask == b.attributeMask &&
-           std::memcmp(&a.bounds, &b.bounds, sizeof a.bounds) == 0;
-}
-
-// The lines [first, last] of [lowest, end) that a primitive from `low` to
-// `high` may write: widened by one on each side for the fill and point
-// rules. Positions that are not finite may reach anywhere.
-void Reach(double low, double high, int32_t lowest, int32_t end, int64_t& first, int64_t& last) {
-    first = lowest;
-    last = int64_t(end) - 1;
-    if (!std::isfinite(low) || !std::isfinite(high)) return;
-    first = std::max<int64_t>(first, int64_t(std::max(std::floor(low) - 1.0, double(first))));
-    last = std::min<int64_t>(last, int64_t(std::min(std::ceil(high) + 1.0, double(last))));
-}
+// A vertex through the vertex stage and its share of assembly and binning
+// costs about as much as this many pixels: deferred draws with fewer
+// vertices than ThreadedPixels() / this are not worth waking the workers.
+constexpr int64_t kPixelsPerVertex = 64;
+// Deferred draws that follow each other share a job until it holds this
+// many vertices.
+constexpr uint64_t kRunVertices = 512;
 
 }  // namespace
 
@@ -34,95 +26,144 @@ void FrameBins::Uses(const void* memory) {
 
 bool FrameBins::UsesMemory(const void* memory) const { return memory_.count(memory) != 0; }
 
-uint32_t FrameBins::ContextIndex(const RasterContext& ctx) {
-    if (contexts_.empty() || !SameContext(contexts_.back(), ctx)) contexts_.push_back(ctx);
-    return uint32_t(contexts_.size() - 1);
+size_t FrameBins::VertexCount() const {
+    size_t count = size_t(deferredVertices_);
+    for (size_t b = 0; b < used_; ++b) count += bins_[b]->VertexCount();
+    return count;
 }
 
-// A primitive goes to the strips of the rows it may reach.
-void FrameBins::Add(const RasterContext& ctx, Kind kind, const ScreenVertex* const* v, int n) {
-    if (ctx.bounds.top >= ctx.bounds.bottom || ctx.bounds.left >= ctx.bounds.right) return;
-    double top = v[0]->y, bottom = v[0]->y, left = v[0]->x, right = v[0]->x;
-    for (int i = 1; i < n; ++i) {
-        top = std::min(top, v[i]->y);
-        bottom = std::max(bottom, v[i]->y);
-        left = std::min(left, v[i]->x);
-        right = std::max(right, v[i]->x);
+size_t FrameBins::NewBins() {
+    if (used_ == bins_.size()) bins_.push_back(std::make_unique<PrimitiveBins>());
+    return used_++;
+}
+
+// The caller's primitives go after every draw kept before them.
+PrimitiveBins& FrameBins::CallerBins() {
+    if (!callerOpen_) {
+        NewBins();
+        callerOpen_ = true;
     }
-    int64_t first, last, firstColumn, lastColumn;
-    Reach(top, bottom, ctx.bounds.top, ctx.bounds.bottom, first, last);
-    if (first > last) return;
-    Reach(left, right, ctx.bounds.left, ctx.bounds.right, firstColumn, lastColumn);
-    boxPixels_ += (last - first + 1) * std::max<int64_t>(0, lastColumn - firstColumn + 1);
-    const uint32_t number = uint32_t(primitives_.size());
-    primitives_.push_back(Primitive{kind, ContextIndex(ctx), uint32_t(vertices_.size())});
-    for (int i = 0; i < n; ++i) vertices_.push_back(*v[i]);
-    const size_t lastStrip = size_t(last / kStripRows);
-    if (strips_.size() <= lastStrip) strips_.resize(lastStrip + 1);
-    for (size_t s = size_t(first / kStripRows); s <= lastStrip; ++s) strips_[s].push_back(number);
+    return *bins_[used_ - 1];
 }
 
-void FrameBins::Point(const RasterContext& ctx, const ScreenVertex& v) {
-    const ScreenVertex* p[1] = {&v};
-    Add(ctx, Kind::kPoint, p, 1);
+void FrameBins::Defer(const DrawCommand& draw, const CompiledDraw& compiled,
+                      const void* const (&buffers)[kMaxStreams + 1]) {
+    Deferred& kept = deferred_.emplace_back(Deferred{draw, &compiled, {}});
+    std::copy(std::begin(buffers), std::end(buffers), std::begin(kept.buffers));
+    const uint64_t vertices = VerticesForPrimitives(draw.primitiveType, draw.primitiveCount);
+    deferredVertices_ += vertices;
+    const bool joins = !callerOpen_ && !runs_.empty() && !runs_.back().assembled &&
+                       runs_.back().bins == used_ - 1 && runs_.back().vertices < kRunVertices;
+    if (!joins) runs_.push_back(Run{NewBins(), deferred_.size() - 1, deferred_.size() - 1, 0, false});
+    runs_.back().end = deferred_.size();
+    runs_.back().vertices += vertices;
+    callerOpen_ = false;
+    for (const void* buffer : buffers) {
+        if (!buffer) continue;
+        std::vector<size_t>& runs = readers_[buffer];
+        if (runs.empty() || runs.back() != runs_.size() - 1) runs.push_back(runs_.size() - 1);
+    }
 }
+
+void FrameBins::Assemble(Run& run) {
+    for (size_t d = run.first; d < run.end; ++d)
+        DrawKept(deferred_[d].command, *deferred_[d].compiled, *bins_[run.bins]);
+    run.assembled = true;
+}
+
+void FrameBins::AssembleDrawsReading(const void* buffer) {
+    const auto readers = readers_.find(buffer);
+    if (readers == readers_.end()) return;
+    for (size_t r : readers->second) {
+        Run& run = runs_[r];
+        if (run.assembled) continue;
+        Assemble(run);
+        deferredVertices_ -= run.vertices;
+    }
+    readers_.erase(readers);
+}
+
+void FrameBins::Point(const RasterContext& ctx, const ScreenVertex& v) { CallerBins().Point(ctx, v); }
 
 void FrameBins::Line(const RasterContext& ctx, const ScreenVertex& a, const ScreenVertex& b, bool includeLast) {
-    const ScreenVertex* p[2] = {&a, &b};
-    Add(ctx, includeLast ? Kind::kLineWithLast : Kind::kLine, p, 2);
+    CallerBins().Line(ctx, a, b, includeLast);
 }
 
 void FrameBins::Triangle(const RasterContext& ctx, const ScreenVertex& v0, const ScreenVertex& v1,
                          const ScreenVertex& v2) {
-    const ScreenVertex* p[3] = {&v0, &v1, &v2};
-    Add(ctx, Kind::kTriangle, p, 3);
+    CallerBins().Triangle(ctx, v0, v1, v2);
 }
 
 void FrameBins::TrianglePair(const RasterContext& ctx, const ScreenVertex* const a[3],
                              const ScreenVertex* const b[3]) {
-    const ScreenVertex* p[6] = {a[0], a[1], a[2], b[0], b[1], b[2]};
-    Add(ctx, Kind::kPair, p, 6);
+    CallerBins().TrianglePair(ctx, a, b);
 }
 
-void FrameBins::RasterizeStrip(int strip) const {
-    const int32_t top = strip * kStripRows, bottom = top + kStripRows;
-    for (const uint32_t number : strips_[size_t(strip)]) {
-        const Primitive& p = primitives_[number];
-        RasterContext ctx = contexts_[p.context];
-        ctx.bounds.top = std::max(ctx.bounds.top, top);
-        ctx.bounds.bottom = std::min(ctx.bounds.bottom, bottom);
-        const ScreenVertex* v = &vertices_[p.firstVertex];
-        switch (p.kind) {
-            case Kind::kPoint: RasterizePoint(ctx, v[0]); break;
-            case Kind::kLine: RasterizeLine(ctx, v[0], v[1], false); break;
-            case Kind::kLineWithLast: RasterizeLine(ctx, v[0], v[1], true); break;
-            case Kind::kTriangle: RasterizeTriangle(ctx, v[0], v[1], v[2]); break;
-            case Kind::kPair: {
-                const ScreenVertex* a[3] = {&v[0], &v[1], &v[2]};
-                const ScreenVertex* b[3] = {&v[3], &v[4], &v[5]};
-                RasterizeTrianglePair(ctx, a, b);
-                break;
-            }
-        }
+// Each deferred draw writes only its own bins, so the draws run side by
+// side; what they make does not depend on the thread.
+void FrameBins::AssembleDeferred() {
+    if (deferredVertices_ == 0) return;
+    const bool worthThreads = int64_t(deferredVertices_) * kPixelsPerVertex >= ThreadedPixels();
+    RunBands(
+        int(runs_.size()),
+        [this](int job) {
+            Run& run = runs_[size_t(job)];
+            if (!run.assembled) Assemble(run);
+        },
+        worthThreads ? RasterThreads() : 1);
+}
+
+size_t FrameBins::StripCount() const {
+    size_t strips = 0;
+    for (size_t b = 0; b < used_; ++b) strips = std::max(strips, bins_[b]->StripCount());
+    return strips;
+}
+
+// Costliest first: the workers take strips in this order, so the long ones
+// start early and the short ones fill the gaps at the end.
+std::vector<int> FrameBins::StripsByCost(size_t strips) const {
+    std::vector<int64_t> costs(strips, 0);
+    for (size_t b = 0; b < used_; ++b)
+        for (size_t s = 0; s < strips; ++s) costs[s] += bins_[b]->StripCost(s);
+    std::vector<int> order(strips);
+    for (size_t s = 0; s < strips; ++s) order[s] = int(s);
+    std::stable_sort(order.begin(), order.end(), [&costs](int a, int b) { return costs[size_t(a)] > costs[size_t(b)]; });
+    return order;
+}
+
+void FrameBins::RasterizeStrips() {
+    int64_t boxPixels = 0;
+    for (size_t b = 0; b < used_; ++b) boxPixels += bins_[b]->BoxPixels();
+    if (boxPixels == 0) return;
+    const int threads = boxPixels >= ThreadedPixels() ? RasterThreads() : 1;
+    const size_t strips = StripCount();
+    const std::vector<int> order = threads > 1 ? StripsByCost(strips) : std::vector<int>();
+    const auto rasterizeStrip = [this](int strip) {
+        for (size_t b = 0; b < used_; ++b) bins_[b]->RasterizeStrip(strip);
+    };
+    if (order.empty()) {
+        RunBands(int(strips), rasterizeStrip, threads);
+    } else {
+        RunBands(int(strips), [&](int band) { rasterizeStrip(order[size_t(band)]); }, threads);
     }
 }
 
 void FrameBins::Rasterize() {
-    if (!primitives_.empty()) {
-        const int threads = boxPixels_ >= ThreadedPixels() ? RasterThreads() : 1;
-        RunBands(int(strips_.size()), [this](int strip) { RasterizeStrip(strip); }, threads);
-    }
+    AssembleDeferred();
+    RasterizeStrips();
     Forget();
 }
 
 void FrameBins::Forget() {
     owners_.clear();
     memory_.clear();
-    contexts_.clear();
-    vertices_.clear();
-    primitives_.clear();
-    boxPixels_ = 0;
-    for (std::vector<uint32_t>& strip : strips_) strip.clear();
+    for (const std::unique_ptr<PrimitiveBins>& bins : bins_) bins->Clear();  // unused ones age too
+    used_ = 0;
+    callerOpen_ = false;
+    deferred_.clear();
+    runs_.clear();
+    deferredVertices_ = 0;
+    readers_.clear();
 }
 
 }  // namespace raster

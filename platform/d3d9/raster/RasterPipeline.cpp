@@ -273,12 +273,12 @@ void DrawPrimitives(const DrawSetup& d, const RasterContext& raster, uint32_t ty
                         break;
                     }
                     if (nextFate == TriangleFate::kCulled) {  // drawn alone, its culled neighbour skipped
-                        RasterizeTriangle(raster, *a[0], *a[1], *a[2]);
+                        EmitTriangle(d, raster, *a[0], *a[1], *a[2]);
                         ++i;
                         break;
                     }
                 }
-                if (fate == TriangleFate::kPlain) RasterizeTriangle(raster, *a[0], *a[1], *a[2]);
+                if (fate == TriangleFate::kPlain) EmitTriangle(d, raster, *a[0], *a[1], *a[2]);
                 else DrawTriangle(d, raster, corners, ProvokingCorner(type, i));
                 break;
             }
@@ -342,12 +342,14 @@ DrawResult Draw(const DrawCommand& draw) {
     return DrawCompiled(draw, compiled);
 }
 
-DrawResult DrawCompiled(const DrawCommand& draw, CompiledDraw& compiled, PrimitiveSink* sink) {
-    if (compiled.result != DrawResult::kDrawn) return compiled.result;
-    if (!BindVertexStreams(draw, compiled.vertices)) return DrawResult::kInvalidLayout;
+namespace {
+
+// The draw through `vertices`, a vertex setup bound to its streams.
+DrawResult DrawThrough(const DrawCommand& draw, const CompiledDraw& compiled, const VertexSetup& vertices,
+                       PrimitiveSink* sink) {
     DrawSetup d;
     d.draw = &draw;
-    d.vertices = &compiled.vertices;
+    d.vertices = &vertices;
     d.sink = sink;
 
     const StateBlock& st = *draw.states;
@@ -381,6 +383,24 @@ DrawResult DrawCompiled(const DrawCommand& draw, CompiledDraw& compiled, Primiti
         return DrawResult::kDrawn;
     DrawPrimitives(d, d.raster, type, count, fetch);
     return DrawResult::kDrawn;
+}
+
+}  // namespace
+
+DrawResult DrawCompiled(const DrawCommand& draw, CompiledDraw& compiled, PrimitiveSink* sink) {
+    if (compiled.result != DrawResult::kDrawn) return compiled.result;
+    if (!BindVertexStreams(draw, compiled.vertices)) return DrawResult::kInvalidLayout;
+    return DrawThrough(draw, compiled, compiled.vertices, sink);
+}
+
+DrawResult DrawKept(const DrawCommand& draw, const CompiledDraw& compiled, PrimitiveSink& sink) {
+    if (compiled.result != DrawResult::kDrawn) return compiled.result;
+    // The draw's own setup: the shared one is bound to another draw's
+    // streams, and its world matrices are folded on first use.
+    VertexSetup vertices;
+    if (!CompileVertexSetup(draw, compiled.pixels.stageCount, vertices) || !BindVertexStreams(draw, vertices))
+        return DrawResult::kInvalidLayout;
+    return DrawThrough(draw, compiled, vertices, &sink);
 }
 
 }  // namespace raster

@@ -96,6 +96,43 @@ public:  // the case tables' lambdas draw through the fixture
         DrawQuad(x0, y0, x1, y1, c);
     }
 
+    // A band of `columns` quads from (x0, y0) to (x1, y1), as a triangle
+    // list: enough triangles that the draw is kept whole and its vertices
+    // processed at the flush.
+    static std::vector<ScreenVtx> Band(float x0, float y0, float x1, float y1, int columns, D3DCOLOR c) {
+        std::vector<ScreenVtx> v;
+        const float step = (x1 - x0) / float(columns);
+        for (int i = 0; i < columns; ++i) {
+            const std::vector<ScreenVtx> q = Quad(x0 + step * float(i), y0, x0 + step * float(i + 1), y1, c);
+            for (int corner : {0, 1, 2, 2, 1, 3}) v.push_back(q[size_t(corner)]);
+        }
+        return v;
+    }
+
+    IDirect3DVertexBuffer9* MakeVertexBuffer(const std::vector<ScreenVtx>& vertices) {
+        IDirect3DVertexBuffer9* buffer = nullptr;
+        EXPECT_EQ(device_->CreateVertexBuffer(UINT(vertices.size() * sizeof(ScreenVtx)), 0, kScreenFvf,
+                                              D3DPOOL_MANAGED, &buffer, nullptr),
+                  D3D_OK);
+        Rewrite(buffer, vertices);
+        return buffer;
+    }
+
+    static void Rewrite(IDirect3DVertexBuffer9* buffer, const std::vector<ScreenVtx>& vertices) {
+        void* bytes = nullptr;
+        ASSERT_EQ(buffer->Lock(0, 0, &bytes, 0), D3D_OK);
+        std::memcpy(bytes, vertices.data(), vertices.size() * sizeof(ScreenVtx));
+        buffer->Unlock();
+    }
+
+    // The untextured draw of a whole buffer of triangles.
+    void DrawBuffer(IDirect3DVertexBuffer9* buffer, UINT triangles) {
+        device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        device_->SetFVF(kScreenFvf);
+        device_->SetStreamSource(0, buffer, 0, sizeof(ScreenVtx));
+        ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, triangles), D3D_OK);
+    }
+
     // The back buffer's bytes as they are in memory now: no lock, so no flush.
     std::vector<BYTE> RawBackBuffer() {
         IDirect3DSurface9* back = nullptr;
@@ -207,6 +244,32 @@ TEST_F(FrameBinsThreadTest, FramesAreTheSameForAnyThreadCount) {
              }
              ASSERT_EQ(t.device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 30, triangles.data(), sizeof(SceneVtx)), D3D_OK);
          }},
+        {"kept whole: indexed and plain draws from buffers, between draws made at once",
+         [](FrameBinsThreadTest& t) {
+             t.device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+             t.device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+             t.device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+             std::vector<IDirect3DVertexBuffer9*> buffers;
+             for (int i = 0; i < 6; ++i) {
+                 const float x = float(i * 13) - 3.5f, y = float(i * 11) + 0.25f;
+                 buffers.push_back(t.MakeVertexBuffer(Band(x, y, x + 40.0f, y + 37.5f, 20 + i, 0x90FF8000u + D3DCOLOR(i) * 0x2F0B13)));
+                 t.DrawBuffer(buffers.back(), UINT(2 * (20 + i)));
+                 t.DrawSolid(float(i * 9), float(90 - i * 14), float(i * 9 + 20), float(96 - i * 12), 0x8000FFFFu);
+             }
+             IDirect3DIndexBuffer9* indices = nullptr;
+             ASSERT_EQ(t.device_->CreateIndexBuffer(64 * 3 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr), D3D_OK);
+             void* bytes = nullptr;
+             ASSERT_EQ(indices->Lock(0, 0, &bytes, 0), D3D_OK);
+             for (uint16_t i = 0; i < 64 * 3; ++i) static_cast<uint16_t*>(bytes)[i] = uint16_t((i * 7) % (6 * 25));
+             indices->Unlock();
+             t.device_->SetStreamSource(0, buffers.back(), 0, sizeof(ScreenVtx));
+             t.device_->SetIndices(indices);
+             ASSERT_EQ(t.device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6 * 25, 0, 64), D3D_OK);
+             t.device_->SetStreamSource(0, nullptr, 0, 0);
+             t.device_->SetIndices(nullptr);
+             for (IDirect3DVertexBuffer9* buffer : buffers) buffer->Release();
+             indices->Release();
+         }},
         {"lines and points across strip borders",
          [](FrameBinsThreadTest& t) {
              t.device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
@@ -252,6 +315,35 @@ TEST_F(FrameBinsThreadTest, DrawsInASceneWaitForAFlush) {
     EXPECT_EQ(RawPixel(10, 10), kBlack);  // kept, not drawn yet
     EXPECT_EQ(device_->EndScene(), D3D_OK);
     EXPECT_EQ(RawPixel(10, 10), kRed);
+}
+
+// Triangles that find no partner (the last of a draw, or one whose
+// neighbour is culled) are kept like the rest: drawn at once they would land
+// before earlier kept draws.
+TEST_F(FrameBinsThreadTest, LoneTrianglesWaitForTheFlushToo) {
+    const struct {
+        const char* name;
+        std::vector<ScreenVtx> triangles;
+    } cases[] = {
+        {"the last of a draw", {{0, 0, 0.5f, 1, kRed, 0, 0}, {60, 0, 0.5f, 1, kRed, 0, 0}, {0, 60, 0.5f, 1, kRed, 0, 0}}},
+        {"next to a culled one",
+         {{0, 0, 0.5f, 1, kRed, 0, 0}, {60, 0, 0.5f, 1, kRed, 0, 0}, {0, 60, 0.5f, 1, kRed, 0, 0},
+          {0, 0, 0.5f, 1, kRed, 0, 0}, {0, 60, 0.5f, 1, kRed, 0, 0}, {60, 0, 0.5f, 1, kRed, 0, 0},
+          {0, 0, 0.5f, 1, kRed, 0, 0}, {60, 0, 0.5f, 1, kRed, 0, 0}, {0, 60, 0.5f, 1, kRed, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Begin();
+        DrawSolid(0, 0, 40, 40, kGreen);
+        device_->SetFVF(kScreenFvf);
+        const UINT count = UINT(c.triangles.size() / 3);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, count, c.triangles.data(), sizeof(ScreenVtx)), D3D_OK);
+        EXPECT_EQ(RawPixel(10, 10), kBlack);
+        EXPECT_EQ(device_->EndScene(), D3D_OK);
+        EXPECT_EQ(RawPixel(10, 10), kRed);  // drawn after the green quad
+    }
 }
 
 TEST_F(FrameBinsThreadTest, OneThreadDrawsAtOnce) {
@@ -419,6 +511,32 @@ TEST_F(FrameBinsThreadTest, TexturesInUseAreReadBeforeTheyChangeOrGo) {
     texture->Release();
     target->Release();
     source->Release();
+}
+
+// Draws kept whole read their vertex buffers at the flush: a lock that may
+// change the bytes, or the release that frees them, comes after the kept
+// draws have read them, and those draws keep their place in the frame.
+TEST_F(FrameBinsThreadTest, KeptDrawsReadTheirBuffersBeforeTheyChangeOrGo) {
+    Begin();
+    IDirect3DVertexBuffer9* buffer = MakeVertexBuffer(Band(0, 0, 40, 40, 20, kRed));
+    DrawBuffer(buffer, 40);
+    Rewrite(buffer, Band(0, 0, 40, 40, 20, kGreen));
+    EXPECT_EQ(RawPixel(10, 10), kBlack);  // the lock took the vertices, drew nothing
+    DrawSolid(20, 0, 30, 40, kBlue);      // over the red band: after it
+    DrawBuffer(buffer, 40);               // now green, but the blue quad was drawn later
+    DrawSolid(25, 0, 30, 40, kBlue);
+
+    IDirect3DVertexBuffer9* gone = MakeVertexBuffer(Band(0, 50, 40, 90, 20, kGreen));
+    DrawBuffer(gone, 40);
+    device_->SetStreamSource(0, nullptr, 0, 0);
+    EXPECT_EQ(gone->Release(), 0u);
+
+    EXPECT_EQ(LockedPixel(10, 10), kGreen);
+    EXPECT_EQ(LockedPixel(22, 10), kGreen);
+    EXPECT_EQ(LockedPixel(27, 10), kBlue);
+    EXPECT_EQ(LockedPixel(10, 70), kGreen);
+    device_->EndScene();
+    buffer->Release();
 }
 
 // Every state change compiles a state the frame must keep: a scene of very
