@@ -197,10 +197,11 @@ void DeviceDrawCache::Rebuild(const DeviceState& state, const DrawCall& call, co
     CompileDraw(command, out.draw);
 }
 
-// About 8 MB of screen vertices (a frame's worth that stays in the caches),
-// or some thousands of compiled states (tens of KB each): a scene that keeps
-// more is drawn in parts.
-constexpr size_t kMostKeptVertices = size_t(1) << 16;
+// About 16 MB of screen vertices, or some thousands of compiled states (tens
+// of KB each): a scene that keeps more is drawn in parts. Each part waits
+// for its slowest strip, so a 3D frame of a hundred thousand or so vertices
+// is best kept whole.
+constexpr size_t kMostKeptVertices = size_t(1) << 17;
 constexpr size_t kMostKeptStates = 2048;
 // Compiled states kept for reuse after a flush.
 constexpr size_t kMostSpareStates = 256;
