@@ -66,6 +66,7 @@ void FrameBins::Defer(const DrawCommand& draw, const CompiledDraw& compiled,
 }
 
 void FrameBins::Assemble(Run& run) {
+    bins_[run.bins]->PrepareTriangles(true);
     for (size_t d = run.first; d < run.end; ++d)
         DrawKept(deferred_[d].command, *deferred_[d].compiled, *bins_[run.bins]);
     run.assembled = true;

@@ -50,6 +50,19 @@ void PrimitiveBins::Add(const RasterContext& ctx, Kind kind, const ScreenVertex*
     const uint32_t number = uint32_t(primitives_.size());
     primitives_.push_back(Primitive{kind, ContextIndex(ctx), uint32_t(vertices_.size())});
     for (int i = 0; i < n; ++i) vertices_.push_back(*v[i]);
+    AddToStrips(number, first, last, columns, kSetupCost);
+}
+
+// A prepared triangle reaches exactly its box's rows, and is set up already.
+void PrimitiveBins::AddPrepared(const RasterContext& ctx, const PreparedTriangle& t) {
+    const uint32_t number = uint32_t(primitives_.size());
+    primitives_.push_back(Primitive{Kind::kPrepared, ContextIndex(ctx), uint32_t(prepared_.size())});
+    prepared_.push_back(t);
+    boxPixels_ += int64_t(t.box.height) * t.box.width;
+    AddToStrips(number, t.box.top, int64_t(t.box.top) + t.box.height - 1, t.box.width, kSetupCost / 4);
+}
+
+void PrimitiveBins::AddToStrips(uint32_t number, int64_t first, int64_t last, int64_t columns, int64_t setupCost) {
     const size_t lastStrip = size_t(last / kStripRows);
     if (strips_.size() <= lastStrip) {
         strips_.resize(lastStrip + 1);
@@ -59,7 +72,16 @@ void PrimitiveBins::Add(const RasterContext& ctx, Kind kind, const ScreenVertex*
         strips_[s].push_back(number);
         const int64_t top = std::max<int64_t>(first, int64_t(s) * kStripRows);
         const int64_t bottom = std::min<int64_t>(last + 1, int64_t(s + 1) * kStripRows);
-        stripCosts_[s] += kSetupCost + (bottom - top) * columns;
+        stripCosts_[s] += setupCost + (bottom - top) * columns;
+    }
+}
+
+void PrimitiveBins::KeepTriangle(const RasterContext& ctx, const ScreenVertex* const v[3]) {
+    PreparedTriangle t;
+    switch (PrepareTriangle(ctx, *v[0], *v[1], *v[2], t)) {
+        case Preparation::kNothing: return;
+        case Preparation::kPrepared: return AddPrepared(ctx, t);
+        case Preparation::kUnprepared: return Add(ctx, Kind::kTriangle, v, 3);
     }
 }
 
@@ -76,11 +98,20 @@ void PrimitiveBins::Line(const RasterContext& ctx, const ScreenVertex& a, const 
 void PrimitiveBins::Triangle(const RasterContext& ctx, const ScreenVertex& v0, const ScreenVertex& v1,
                          const ScreenVertex& v2) {
     const ScreenVertex* p[3] = {&v0, &v1, &v2};
+    if (prepare_) return KeepTriangle(ctx, p);
     Add(ctx, Kind::kTriangle, p, 3);
 }
 
+// Prepared, the halves are kept one after the other: each pixel sees the
+// first's write before the second's, as the pair would draw them. A pair
+// that takes the row spans keeps its shared rows.
 void PrimitiveBins::TrianglePair(const RasterContext& ctx, const ScreenVertex* const a[3],
                              const ScreenVertex* const b[3]) {
+    if (prepare_ && ctx.fast && ctx.fast->scenePixels) {
+        KeepTriangle(ctx, a);
+        KeepTriangle(ctx, b);
+        return;
+    }
     const ScreenVertex* p[6] = {a[0], a[1], a[2], b[0], b[1], b[2]};
     Add(ctx, Kind::kPair, p, 6);
 }
@@ -99,6 +130,7 @@ void PrimitiveBins::RasterizeStrip(int strip) const {
             case Kind::kLine: RasterizeLine(ctx, v[0], v[1], false); break;
             case Kind::kLineWithLast: RasterizeLine(ctx, v[0], v[1], true); break;
             case Kind::kTriangle: RasterizeTriangle(ctx, v[0], v[1], v[2]); break;
+            case Kind::kPrepared: RasterizePrepared(ctx, prepared_[p.firstVertex]); break;
             case Kind::kPair: {
                 const ScreenVertex* a[3] = {&v[0], &v[1], &v[2]};
                 const ScreenVertex* b[3] = {&v[3], &v[4], &v[5]};
@@ -110,7 +142,8 @@ void PrimitiveBins::RasterizeStrip(int strip) const {
 }
 
 bool PrimitiveBins::Oversized() const {
-    return vertices_.capacity() > 2 * vertices_.size() + kSlackVertices;
+    return vertices_.capacity() > 2 * vertices_.size() + kSlackVertices ||
+           prepared_.capacity() > 2 * prepared_.size() + kSlackVertices;
 }
 
 void PrimitiveBins::Clear() {
@@ -121,6 +154,8 @@ void PrimitiveBins::Clear() {
     }
     contexts_.clear();
     vertices_.clear();
+    prepared_.clear();
+    prepare_ = false;
     primitives_.clear();
     boxPixels_ = 0;
     for (std::vector<uint32_t>& strip : strips_) strip.clear();

@@ -7,6 +7,7 @@
 
 #include "d3d9/raster/Interpolation.h"
 #include "d3d9/raster/PixelState.h"
+#include "d3d9/raster/ScenePixels.h"
 
 namespace raster {
 
@@ -41,6 +42,26 @@ void RasterizeTriangle(const RasterContext& ctx, const ScreenVertex& v0, const S
 // the other. Where both shade through the same planes and their runs of a
 // row meet (the halves of a quad), the row is one span.
 void RasterizeTrianglePair(const RasterContext& ctx, const ScreenVertex* const a[3], const ScreenVertex* const b[3]);
+
+// A triangle set up once for a frame's strips: shaded as a pixel list
+// through its box and planes, each strip drawing the rows it owns.
+struct PreparedTriangle {
+    fast::ListedTriangleFn shade = nullptr;
+    fast::ListedTriangle box;
+    fast::ListedPlanes planes;
+};
+
+enum class Preparation {
+    kNothing,     // no pixel inside the bounds: nothing to keep
+    kPrepared,    // `out` holds it
+    kUnprepared,  // it takes the row spans: keep its corners
+};
+Preparation PrepareTriangle(const RasterContext& ctx, const ScreenVertex& v0, const ScreenVertex& v1,
+                            const ScreenVertex& v2, PreparedTriangle& out);
+
+// The rows of a prepared triangle inside ctx.bounds; the same pixels and
+// values as RasterizeTriangle gives the triangle it was prepared from.
+void RasterizePrepared(const RasterContext& ctx, const PreparedTriangle& t);
 
 // A line from a to b; the pixel of b only with includeLast.
 void RasterizeLine(const RasterContext& ctx, const ScreenVertex& a, const ScreenVertex& b, bool includeLast);

@@ -26,14 +26,41 @@ struct ListedTriangle {
     int32_t across[3], down[3], start[3];
 };
 
-using ListedTriangleFn = void (*)(const PixelState& ps, const Gradients& g, const ListedTriangle& t);
+// The planes a listed triangle's pixels are worked out from, as the
+// triangle's gradients hold them: a frame's strips keep these instead of
+// setting the triangle up again in each strip it reaches.
+struct ListedPlanes {
+    Plane z, q;
+    Plane colour[4];  // diffuse r, g, b, a
+    Plane u, v;       // the first texture coordinate set
+    bool constant[6];  // colour[0..3], u, v: the value c everywhere
+    bool perspective;
+};
+
+inline ListedPlanes ListedPlanesOf(const Gradients& g) {
+    ListedPlanes p;
+    p.z = g.z;
+    p.q = g.q;
+    for (int c = 0; c < 4; ++c) {
+        p.colour[c] = g.attr[kDiffuseR + c];
+        p.constant[c] = IsConstant(g, kDiffuseR + c);
+    }
+    p.u = g.attr[kTexcoord0];
+    p.v = g.attr[kTexcoord0 + 1];
+    p.constant[4] = IsConstant(g, kTexcoord0);
+    p.constant[5] = IsConstant(g, kTexcoord0 + 1);
+    p.perspective = g.perspective;
+    return p;
+}
+
+using ListedTriangleFn = void (*)(const PixelState& ps, const ListedPlanes& planes, const ListedTriangle& t);
 
 // The list shading a planned draw allows, or null: the scene span's plain
 // eight-pixel shading on one level, the depth untested or 24-bit.
 ListedTriangleFn ScenePixelsFor(const PixelState& ps, bool mip);
 
 #if defined(__x86_64__)
-void ShadeListedTriangleAvx2(const PixelState& ps, const Gradients& g, const ListedTriangle& t);
+void ShadeListedTriangleAvx2(const PixelState& ps, const ListedPlanes& planes, const ListedTriangle& t);
 #endif
 
 }  // namespace raster::fast

@@ -54,24 +54,23 @@ struct TrianglePlanes {
     D width, height;  // of the sampled level
 };
 
-TrianglePlanes PlanesOf(const PixelState& ps, const Gradients& g) {
+TrianglePlanes PlanesOf(const PixelState& ps, const ListedPlanes& p) {
     const PixelState::FastStage& fs = ps.fastStage;
     TrianglePlanes t;
-    t.perspective = g.perspective;
-    t.z = LanesOf(g.z, false, false);
-    t.q = LanesOf(g.q, false, false);
-    for (int c = 0; c < 4; ++c) t.colour[c] = LanesOf(g.attr[kDiffuseR + c], IsConstant(g, kDiffuseR + c), g.perspective);
-    t.u = LanesOf(g.attr[kTexcoord0], IsConstant(g, kTexcoord0), g.perspective);
-    t.v = LanesOf(g.attr[kTexcoord0 + 1], IsConstant(g, kTexcoord0 + 1), g.perspective);
+    t.perspective = p.perspective;
+    t.z = LanesOf(p.z, false, false);
+    t.q = LanesOf(p.q, false, false);
+    for (int c = 0; c < 4; ++c) t.colour[c] = LanesOf(p.colour[c], p.constant[c], p.perspective);
+    t.u = LanesOf(p.u, p.constant[4], p.perspective);
+    t.v = LanesOf(p.v, p.constant[5], p.perspective);
     // A channel the texture factor gives, or one constant over the
     // triangle (a lit mesh's alpha), is the same at every pixel.
     t.fixedDiffuse = fs.scene.factorChannels;
     for (int c = 0; c < 4; ++c) {
         const bool fromFactor = c < 3 ? fs.colourFromFactor : fs.alphaFromFactor;
-        const bool constant = IsConstant(g, kDiffuseR + c);
-        t.varies[c] = !fromFactor && !constant;
-        if (!fromFactor && constant)
-            t.fixedDiffuse |= uint32_t(ColorChannel(g.attr[kDiffuseR + c].c + 0.0)) << (c == 3 ? 24 : 16 - 8 * c);
+        t.varies[c] = !fromFactor && !p.constant[c];
+        if (!fromFactor && p.constant[c])
+            t.fixedDiffuse |= uint32_t(ColorChannel(p.colour[c].c + 0.0)) << (c == 3 ? 24 : 16 - 8 * c);
     }
     t.width = _mm256_set1_pd(double(fs.surface->width));
     t.height = _mm256_set1_pd(double(fs.surface->height));
@@ -219,9 +218,9 @@ SHADE_INLINE uint32_t CoveredLanes(const V row[3], const V across[3][2], uint32_
 
 }  // namespace
 
-void ShadeListedTriangleAvx2(const PixelState& ps, const Gradients& g, const ListedTriangle& t) {
+void ShadeListedTriangleAvx2(const PixelState& ps, const ListedPlanes& planes, const ListedTriangle& t) {
     const SceneShadeSetup& shade = ps.fastStage.scene.vectorShade;
-    const ListShading s{ps, shade, PlanesOf(ps, g), UniformLevel(shade.levels[0]), double(DepthMax(ps.depth.format))};
+    const ListShading s{ps, shade, PlanesOf(ps, planes), UniformLevel(shade.levels[0]), double(DepthMax(ps.depth.format))};
     const V iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     V across[3][2], row[3];
     for (int k = 0; k < 3; ++k) {

@@ -282,7 +282,7 @@ bool ListedEdges(const TriangleRows& t, fast::ListedTriangle& out) {
 void DrawRows(const RasterContext& ctx, TriangleRows& t) {
     if (const fast::ListedTriangleFn listed = ListedShadingFor(ctx, t)) {
         fast::ListedTriangle edges;
-        if (ListedEdges(t, edges)) return listed(*ctx.pixels, t.g, edges);
+        if (ListedEdges(t, edges)) return listed(*ctx.pixels, fast::ListedPlanesOf(t.g), edges);
     }
     t.StartRows();
     for (int64_t py = t.top; py < t.bottom; ++py) {
@@ -349,6 +349,30 @@ void RasterizeTriangle(const RasterContext& ctx, const ScreenVertex& v0, const S
                        const ScreenVertex& v2) {
     TriangleRows t;
     if (SetUpTriangle(ctx, v0, v1, v2, t)) DrawRows(ctx, t);
+}
+
+Preparation PrepareTriangle(const RasterContext& ctx, const ScreenVertex& v0, const ScreenVertex& v1,
+                            const ScreenVertex& v2, PreparedTriangle& out) {
+    if (!ctx.fast || !ctx.fast->scenePixels) return Preparation::kUnprepared;
+    TriangleRows t;
+    if (!SetUpTriangle(ctx, v0, v1, v2, t)) return Preparation::kNothing;
+    out.shade = ListedShadingFor(ctx, t);
+    if (!out.shade || !ListedEdges(t, out.box)) return Preparation::kUnprepared;
+    out.planes = fast::ListedPlanesOf(t.g);
+    return Preparation::kPrepared;
+}
+
+void RasterizePrepared(const RasterContext& ctx, const PreparedTriangle& t) {
+    fast::ListedTriangle box = t.box;
+    const int32_t top = std::max(box.top, ctx.bounds.top);
+    const int32_t bottom = std::min(box.top + box.height, ctx.bounds.bottom);
+    if (top >= bottom) return;
+    // The edges' values at the new first row: within the range checked
+    // when the box was made.
+    for (int k = 0; k < 3; ++k) box.start[k] += box.down[k] * (top - box.top);
+    box.top = top;
+    box.height = bottom - top;
+    t.shade(*ctx.pixels, t.planes, box);
 }
 
 void RasterizeTrianglePair(const RasterContext& ctx, const ScreenVertex* const a[3], const ScreenVertex* const b[3]) {

@@ -26,8 +26,14 @@ struct SceneVtx {
     float x, y, z;
     D3DCOLOR color;
 };
+struct TexturedVtx {
+    float x, y, z;
+    D3DCOLOR color;
+    float u, v;
+};
 using rastertest::kScreenFvf;
 constexpr DWORD kSceneFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+constexpr DWORD kTexturedFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr UINT kSize = 96;  // six strips of rows
 constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kBlack = 0xFF000000;
 
@@ -269,6 +275,64 @@ TEST_F(FrameBinsThreadTest, FramesAreTheSameForAnyThreadCount) {
              t.device_->SetIndices(nullptr);
              for (IDirect3DVertexBuffer9* buffer : buffers) buffer->Release();
              indices->Release();
+         }},
+        {"kept whole: textured perspective meshes of small triangles, set up once for their strips",
+         [](FrameBinsThreadTest& t) {
+             D3DMATRIX projection{};
+             projection._11 = 1.5f, projection._22 = 1.5f, projection._33 = 1.0f, projection._34 = 1.0f;
+             projection._43 = -0.1f;
+             t.device_->SetTransform(D3DTS_PROJECTION, &projection);
+             t.device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+             IDirect3DTexture9* texture =
+                 t.MakeTexture(8, 8, [](UINT x, UINT y) { return 0xFF000000u | D3DCOLOR((x * 37 + y * 91) * 0x010307); });
+             t.device_->SetTexture(0, texture);
+             t.device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+             t.device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+             t.device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+             // Two tilted grids of 14 x 14 quads that cross each other in depth.
+             std::vector<TexturedVtx> vertices;
+             std::vector<uint16_t> indices;
+             for (int grid = 0; grid < 2; ++grid) {
+                 const uint16_t base = uint16_t(vertices.size());
+                 for (int row = 0; row <= 14; ++row)
+                     for (int column = 0; column <= 14; ++column) {
+                         const float u = float(column) / 14.0f, v = float(row) / 14.0f;
+                         const float z = grid == 0 ? 1.5f + 1.5f * u : 3.0f - 1.4f * v;
+                         vertices.push_back({(u - 0.5f) * 2.2f * z, (v - 0.5f) * 2.0f * z, z,
+                                             0xFF000000u | D3DCOLOR((row * 17 + column * 29 + grid * 61) * 0x020305),
+                                             u * 3.0f, v * 2.5f});
+                     }
+                 for (int row = 0; row < 14; ++row)
+                     for (int column = 0; column < 14; ++column) {
+                         const uint16_t a = uint16_t(base + row * 15 + column);
+                         for (uint16_t i : {a, uint16_t(a + 1), uint16_t(a + 15), uint16_t(a + 15), uint16_t(a + 1), uint16_t(a + 16)})
+                             indices.push_back(i);
+                     }
+             }
+             IDirect3DVertexBuffer9* buffer = nullptr;
+             ASSERT_EQ(t.device_->CreateVertexBuffer(UINT(vertices.size() * sizeof(TexturedVtx)), 0, kTexturedFvf,
+                                                    D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
+             IDirect3DIndexBuffer9* indexBuffer = nullptr;
+             ASSERT_EQ(t.device_->CreateIndexBuffer(UINT(indices.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                                   &indexBuffer, nullptr), D3D_OK);
+             void* bytes = nullptr;
+             ASSERT_EQ(buffer->Lock(0, 0, &bytes, 0), D3D_OK);
+             std::memcpy(bytes, vertices.data(), vertices.size() * sizeof(TexturedVtx));
+             buffer->Unlock();
+             ASSERT_EQ(indexBuffer->Lock(0, 0, &bytes, 0), D3D_OK);
+             std::memcpy(bytes, indices.data(), indices.size() * 2);
+             indexBuffer->Unlock();
+             t.device_->SetFVF(kTexturedFvf);
+             t.device_->SetStreamSource(0, buffer, 0, sizeof(TexturedVtx));
+             t.device_->SetIndices(indexBuffer);
+             ASSERT_EQ(t.device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, UINT(vertices.size()), 0,
+                                                       UINT(indices.size() / 3)), D3D_OK);
+             t.device_->SetStreamSource(0, nullptr, 0, 0);
+             t.device_->SetIndices(nullptr);
+             t.device_->SetTexture(0, nullptr);
+             buffer->Release();
+             indexBuffer->Release();
+             texture->Release();
          }},
         {"lines and points across strip borders",
          [](FrameBinsThreadTest& t) {
