@@ -175,6 +175,15 @@ public:  // the case tables' lambdas draw through the fixture
         return c | 0xFF000000u;
     }
 
+    // A projection with its near plane at 0.1, and the depth test on.
+    void UseDepthTestedPerspective() {
+        D3DMATRIX projection{};
+        projection._11 = 1.5f, projection._22 = 1.5f, projection._33 = 1.0f, projection._34 = 1.0f;
+        projection._43 = -0.1f;
+        device_->SetTransform(D3DTS_PROJECTION, &projection);
+        device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    }
+
     void Begin() {
         ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0), D3D_OK);
         ASSERT_EQ(device_->BeginScene(), D3D_OK);
@@ -233,11 +242,7 @@ TEST_F(FrameBinsThreadTest, FramesAreTheSameForAnyThreadCount) {
          }},
         {"depth-tested perspective triangles",
          [](FrameBinsThreadTest& t) {
-             D3DMATRIX projection{};
-             projection._11 = 1.5f, projection._22 = 1.5f, projection._33 = 1.0f, projection._34 = 1.0f;
-             projection._43 = -0.1f;
-             t.device_->SetTransform(D3DTS_PROJECTION, &projection);
-             t.device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+             t.UseDepthTestedPerspective();
              t.device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
              t.device_->SetFVF(kSceneFvf);
              std::vector<SceneVtx> triangles;
@@ -278,11 +283,7 @@ TEST_F(FrameBinsThreadTest, FramesAreTheSameForAnyThreadCount) {
          }},
         {"kept whole: textured perspective meshes of small triangles, set up once for their strips",
          [](FrameBinsThreadTest& t) {
-             D3DMATRIX projection{};
-             projection._11 = 1.5f, projection._22 = 1.5f, projection._33 = 1.0f, projection._34 = 1.0f;
-             projection._43 = -0.1f;
-             t.device_->SetTransform(D3DTS_PROJECTION, &projection);
-             t.device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+             t.UseDepthTestedPerspective();
              IDirect3DTexture9* texture =
                  t.MakeTexture(8, 8, [](UINT x, UINT y) { return 0xFF000000u | D3DCOLOR((x * 37 + y * 91) * 0x010307); });
              t.device_->SetTexture(0, texture);
