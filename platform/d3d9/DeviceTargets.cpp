@@ -8,6 +8,7 @@
 #include "d3d9/Surface.h"
 #include "d3d9/SurfaceCopy.h"
 #include "d3d9/Texture.h"
+#include "d3d9/raster/RasterWorkers.h"
 
 namespace lumiva::d3d9 {
 namespace {
@@ -93,6 +94,35 @@ HRESULT Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYP
 
 // --- Clear ---
 
+namespace {
+
+// Rows a clear's band holds at least: fewer would cost the workers more in
+// hand-offs than in stores.
+constexpr LONG kClearBandRows = 16;
+
+// `clear` over `region`, a large one in bands of rows that the raster
+// workers fill side by side: each band writes only its own rows, so the
+// bytes are the same whoever fills it.
+template <class Clear>
+void ClearInBands(const RECT& region, const Clear& clear) {
+    const int64_t rows = int64_t(region.bottom) - region.top, columns = int64_t(region.right) - region.left;
+    const int threads = raster::RasterThreads();
+    if (rows < 2 * kClearBandRows || columns <= 0 || threads <= 1 || rows * columns < raster::ThreadedPixels())
+        return clear(region);
+    const int bands = int(std::min<int64_t>(rows / kClearBandRows, 4 * int64_t(threads)));
+    raster::RunBands(
+        bands,
+        [&](int band) {
+            RECT part = region;
+            part.top = LONG(region.top + rows * band / bands);
+            part.bottom = LONG(region.top + rows * (band + 1) / bands);
+            clear(part);
+        },
+        threads);
+}
+
+}  // namespace
+
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
     FlushDraws();
     const std::initializer_list<uint64_t> args = {count, PointerArg(rects), flags, color, FloatArg(z), stencil};
@@ -119,11 +149,11 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
             FillDepthStencil(depth->Pixels(), clipped, flags & D3DCLEAR_ZBUFFER, z, flags & D3DCLEAR_STENCIL, stencil);
     };
     if (count == 0) {
-        clearOne(area);
+        ClearInBands(area, clearOne);
     } else {
         for (DWORD i = 0; i < count; ++i) {
             RECT r{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}, clipped;
-            if (IntersectRects(r, area, &clipped)) clearOne(clipped);
+            if (IntersectRects(r, area, &clipped)) ClearInBands(clipped, clearOne);
         }
     }
     return RecordCall("Clear", args, D3D_OK);

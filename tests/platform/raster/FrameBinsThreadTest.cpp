@@ -439,11 +439,13 @@ TEST_F(FrameBinsThreadTest, SmallScenesStayOnTheCaller) {
     });
     raster::SetThreadedPixelsForTests(kSize * kSize / 2);
     Begin();
+    shared = 0;  // the whole-target clear is large enough for bands of its own
     DrawSolid(0, 0, 40, 90, kRed);  // about 3,800 pixels
     device_->EndScene();
     EXPECT_EQ(shared, 0);
     EXPECT_EQ(RawPixel(10, 80), kRed);
     Begin();
+    shared = 0;
     DrawSolid(0, 0, 40, 90, kRed);
     DrawSolid(30, 0, 90, 90, kGreen);  // together past the bound
     device_->EndScene();
@@ -521,6 +523,44 @@ TEST_F(FrameBinsThreadTest, EveryReadOrChangeOfTheTargetFlushesFirst) {
         EXPECT_EQ(RawPixel(10, 10), kRed);
         device_->EndScene();
     }
+}
+
+// A large clear is filled in bands of rows by the workers: the target and
+// the depth buffer (whose stencil bits a depth clear keeps) come out the
+// same for any thread count and band order, and only inside the rectangles.
+TEST_F(FrameBinsThreadTest, LargeClearsInBandsWriteTheSameBytes) {
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
+    const std::function<std::vector<int>(int)> reversed = [](int bands) {
+        std::vector<int> order(size_t(bands), 0);
+        std::iota(order.rbegin(), order.rend(), 0);
+        return order;
+    };
+    std::vector<std::vector<BYTE>> targets, depths;
+    for (int run = 0; run < 3; ++run) {
+        lumiva::d3d9::SetRasterThreadCount(run == 0 ? 1 : 4);
+        raster::SetBandOrderForTests(run == 2 ? reversed : nullptr);
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kBlack, 0.25f, 0x5A),
+                  D3D_OK);
+        const D3DRECT rects[] = {{3, 5, 90, 77}, {0, 60, 96, 96}};
+        ASSERT_EQ(device_->Clear(2, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGreen, 0.75f, 0), D3D_OK);
+        targets.push_back(RawBackBuffer());
+        depths.push_back(lumiva::d3d9::AsSurface(depth)->Pixels().bytes);
+    }
+    depth->Release();
+    for (size_t run = 1; run < targets.size(); ++run) {
+        EXPECT_TRUE(targets[run] == targets[0]) << "run " << run;
+        EXPECT_TRUE(depths[run] == depths[0]) << "run " << run;
+    }
+    EXPECT_EQ(RawPixel(1, 1), kBlack);
+    EXPECT_EQ(RawPixel(3, 5), kGreen);
+    EXPECT_EQ(RawPixel(95, 95), kGreen);
+    uint32_t corner = 0, inside = 0;
+    std::memcpy(&corner, depths[0].data(), 4);
+    std::memcpy(&inside, depths[0].data() + (70 * kSize + 50) * 4, 4);
+    EXPECT_EQ(corner & 0xFFu, 0x5Au);
+    EXPECT_EQ(inside & 0xFFu, 0x5Au) << "a depth clear keeps the stencil";
+    EXPECT_NE(corner >> 8, inside >> 8);
 }
 
 TEST_F(FrameBinsThreadTest, ClearsAndFillsKeepTheirPlaceBetweenDraws) {
