@@ -124,13 +124,17 @@ void PrimitiveBins::RasterizeStrip(int strip) const {
         RasterContext ctx = contexts_[p.context];
         ctx.bounds.top = std::max(ctx.bounds.top, top);
         ctx.bounds.bottom = std::min(ctx.bounds.bottom, bottom);
+        if (p.kind == Kind::kPrepared) {
+            RasterizePrepared(ctx, prepared_[p.firstVertex]);
+            continue;
+        }
         const ScreenVertex* v = &vertices_[p.firstVertex];
         switch (p.kind) {
             case Kind::kPoint: RasterizePoint(ctx, v[0]); break;
             case Kind::kLine: RasterizeLine(ctx, v[0], v[1], false); break;
             case Kind::kLineWithLast: RasterizeLine(ctx, v[0], v[1], true); break;
             case Kind::kTriangle: RasterizeTriangle(ctx, v[0], v[1], v[2]); break;
-            case Kind::kPrepared: RasterizePrepared(ctx, prepared_[p.firstVertex]); break;
+            case Kind::kPrepared: break;
             case Kind::kPair: {
                 const ScreenVertex* a[3] = {&v[0], &v[1], &v[2]};
                 const ScreenVertex* b[3] = {&v[3], &v[4], &v[5]};
