@@ -142,18 +142,28 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (state_.renderStates[D3DRS_SCISSORTESTENABLE]) IntersectRects(area, state_.scissorRect, &area);
 
     auto clearOne = [&](const RECT& region) {
-        RECT clipped;
-        if ((flags & D3DCLEAR_TARGET) && IntersectRects(region, WholeRect(*target), &clipped))
-            FillColor(target->Pixels(), clipped, color);
-        if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && IntersectRects(region, WholeRect(*depth), &clipped))
-            FillDepthStencil(depth->Pixels(), clipped, flags & D3DCLEAR_ZBUFFER, z, flags & D3DCLEAR_STENCIL, stencil);
+        // The buffers are handed out here, on the caller: that counts their
+        // write once, and the bands only fill.
+        RECT targetArea{}, depthArea{};
+        PixelBuffer* targetPixels = nullptr;
+        PixelBuffer* depthPixels = nullptr;
+        if ((flags & D3DCLEAR_TARGET) && IntersectRects(region, WholeRect(*target), &targetArea))
+            targetPixels = &target->Pixels();
+        if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && IntersectRects(region, WholeRect(*depth), &depthArea))
+            depthPixels = &depth->Pixels();
+        ClearInBands(region, [&](const RECT& band) {
+            RECT part;
+            if (targetPixels && IntersectRects(band, targetArea, &part)) FillColor(*targetPixels, part, color);
+            if (depthPixels && IntersectRects(band, depthArea, &part))
+                FillDepthStencil(*depthPixels, part, flags & D3DCLEAR_ZBUFFER, z, flags & D3DCLEAR_STENCIL, stencil);
+        });
     };
     if (count == 0) {
-        ClearInBands(area, clearOne);
+        clearOne(area);
     } else {
         for (DWORD i = 0; i < count; ++i) {
             RECT r{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}, clipped;
-            if (IntersectRects(r, area, &clipped)) ClearInBands(clipped, clearOne);
+            if (IntersectRects(r, area, &clipped)) clearOne(clipped);
         }
     }
     return RecordCall("Clear", args, D3D_OK);
