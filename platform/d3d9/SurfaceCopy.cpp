@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "d3d9/raster/RowKernels.h"
 
 namespace lumiva::d3d9 {
@@ -178,7 +182,19 @@ void MaskRows(PixelBuffer& into, const RECT& area, Pixel kept, Pixel written) {
     const size_t count = size_t(area.right - area.left);
     for (LONG y = area.top; y < area.bottom; ++y) {
         BYTE* row = into.At(static_cast<UINT>(area.left), static_cast<UINT>(y));
-        for (size_t x = 0; x < count; ++x) {
+        size_t x = 0;
+#if defined(__SSE2__)
+        // Four 32-bit pixels a step: a depth clear of a whole target keeps
+        // the stencil of every pixel.
+        if constexpr (sizeof(Pixel) == 4) {
+            const __m128i keep = _mm_set1_epi32(int32_t(kept)), value = _mm_set1_epi32(int32_t(written));
+            for (; x + 4 <= count; x += 4) {
+                __m128i* at = reinterpret_cast<__m128i*>(row + 4 * x);
+                _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), keep), value));
+            }
+        }
+#endif
+        for (; x < count; ++x) {
             Pixel value;
             std::memcpy(&value, row + sizeof(Pixel) * x, sizeof(Pixel));
             value = Pixel((value & kept) | written);

@@ -205,22 +205,24 @@ void ShadeList(const ListShading& s, PixelList& list) {
     list.count = 0;
 }
 
-// The covered lanes of one row of the box, sixteen pixels from its left:
-// every edge's value there above zero.
+// The covered lanes of one row of the box, eight pixels from its left and
+// with kWide eight more: every edge's value there above zero.
+template <bool kWide>
 SHADE_INLINE uint32_t CoveredLanes(const V row[3], const V across[3][2], uint32_t inBox) {
     V low = Splat(-1), high = Splat(-1);
     for (int k = 0; k < 3; ++k) {
         low = _mm256_and_si256(low, _mm256_cmpgt_epi32(_mm256_add_epi32(row[k], across[k][0]), _mm256_setzero_si256()));
-        high = _mm256_and_si256(high, _mm256_cmpgt_epi32(_mm256_add_epi32(row[k], across[k][1]), _mm256_setzero_si256()));
+        if constexpr (kWide)
+            high = _mm256_and_si256(high, _mm256_cmpgt_epi32(_mm256_add_epi32(row[k], across[k][1]), _mm256_setzero_si256()));
     }
-    return (BitsOf(low) | BitsOf(high) << 8) & inBox;
+    return kWide ? (BitsOf(low) | BitsOf(high) << 8) & inBox : BitsOf(low) & inBox;
 }
 
-}  // namespace
-
-void ShadeListedTriangleAvx2(const PixelState& ps, const ListedPlanes& planes, const ListedTriangle& t) {
-    const SceneShadeSetup& shade = ps.fastStage.scene.vectorShade;
-    const ListShading s{ps, shade, PlanesOf(ps, planes), UniformLevel(shade.levels[0]), double(DepthMax(ps.depth.format))};
+// The triangle's rows into lists, each shaded when it fills; a box at most
+// eight pixels wide (most are) tests and lists one half.
+template <bool kWide>
+void ListRows(const ListShading& s, const ListedTriangle& t) {
+    const PixelState& ps = s.ps;
     const V iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     V across[3][2], row[3];
     for (int k = 0; k < 3; ++k) {
@@ -231,7 +233,7 @@ void ShadeListedTriangleAvx2(const PixelState& ps, const ListedPlanes& planes, c
     const uint32_t inBox = (1u << t.width) - 1;
     PixelList list;
     for (int32_t j = 0; j < t.height; ++j) {
-        const uint32_t covered = CoveredLanes(row, across, inBox);
+        const uint32_t covered = CoveredLanes<kWide>(row, across, inBox);
         for (int k = 0; k < 3; ++k) row[k] = _mm256_add_epi32(row[k], Splat(t.down[k]));
         if (covered == 0) continue;
         // A row of a triangle covers one run of pixels.
@@ -241,7 +243,7 @@ void ShadeListedTriangleAvx2(const PixelState& ps, const ListedPlanes& planes, c
         const V rowAt = Splat(y * ps.target.pitch), depthRowAt = Splat(ps.depthTest ? y * ps.depth.pitch : 0);
         auto put = [&](int32_t* lanes, V first, V second) {
             _mm256_storeu_si256(reinterpret_cast<V*>(lanes + list.count), first);
-            _mm256_storeu_si256(reinterpret_cast<V*>(lanes + list.count + 8), second);
+            if constexpr (kWide) _mm256_storeu_si256(reinterpret_cast<V*>(lanes + list.count + 8), second);
         };
         put(list.x, x, x8);
         put(list.y, Splat(y), Splat(y));
@@ -251,6 +253,15 @@ void ShadeListedTriangleAvx2(const PixelState& ps, const ListedPlanes& planes, c
         if (list.count >= kListPixels) ShadeList(s, list);
     }
     if (list.count > 0) ShadeList(s, list);
+}
+
+}  // namespace
+
+void ShadeListedTriangleAvx2(const PixelState& ps, const ListedPlanes& planes, const ListedTriangle& t) {
+    const SceneShadeSetup& shade = ps.fastStage.scene.vectorShade;
+    const ListShading s{ps, shade, PlanesOf(ps, planes), UniformLevel(shade.levels[0]), double(DepthMax(ps.depth.format))};
+    if (t.width > 8) ListRows<true>(s, t);
+    else ListRows<false>(s, t);
 }
 
 }  // namespace raster::fast
