@@ -123,11 +123,17 @@ void BuildLighting(const StateBlock& st, const DMatrix& view, const VertexLayout
 
 void LightVertex(const LightingSetup& setup, const double position[3], const double normal[3], float diffuse[4],
                  float specular[4]) {
-    double vertexDiffuse[4], vertexSpecular[4];
-    for (int c = 0; c < 4; ++c) {
-        vertexDiffuse[c] = diffuse[c] / 255.0;
-        vertexSpecular[c] = specular[c] / 255.0;
-    }
+    // The vertex's own colours only where a source takes them: most lit
+    // meshes take the material's, and the divisions cost more than the light.
+    double vertexDiffuse[4] = {}, vertexSpecular[4] = {};
+    auto takes = [&](ColourSource source) {
+        return setup.diffuseSource == source || setup.ambientSource == source || setup.specularSource == source ||
+               setup.emissiveSource == source;
+    };
+    if (takes(ColourSource::kVertexDiffuse))
+        for (int c = 0; c < 4; ++c) vertexDiffuse[c] = diffuse[c] / 255.0;
+    if (takes(ColourSource::kVertexSpecular))
+        for (int c = 0; c < 4; ++c) vertexSpecular[c] = specular[c] / 255.0;
     const double* diffuseColour = Pick(setup.diffuseSource, setup.material[0], vertexDiffuse, vertexSpecular);
     const double* ambientColour = Pick(setup.ambientSource, setup.material[1], vertexDiffuse, vertexSpecular);
     const double* specularColour = Pick(setup.specularSource, setup.material[2], vertexDiffuse, vertexSpecular);
