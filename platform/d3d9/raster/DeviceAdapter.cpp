@@ -295,6 +295,7 @@ void DeviceDrawCache::Draw(const DeviceState& state, uint64_t generation, const 
         DrawCompiled(d, compiled_->draw);
         return;
     }
+    if (!Pending()) WarmWorkers();  // the frame's first kept draw: its flush will want them
     KeepForFrame();
     if (Deferrable(call, *compiled_)) {
         DrawBuffers buffers;

@@ -26,10 +26,15 @@ void CpuRelax() {
 #endif
 }
 
-// Pauses a thread spins before it sleeps: draws come in bursts, and a
-// sleeping worker costs the caller a system call and a wake-up that can
-// take longer than a band's work.
+// Pauses a thread spins before it sleeps (4,096 are some tens of
+// microseconds): draws come in bursts, and a sleeping worker costs the
+// caller a system call and a wake-up that can take longer than a band's work.
 constexpr int kSpinPauses = 1 << 12;
+// Longer waits, some hundreds of microseconds: a warmed-up worker's, which
+// has the rest of a frame's draws to cover and ends at the first run; and
+// the caller's for the last bands of its run, which costs no other thread
+// and spares the end of every run a wake-up.
+constexpr int kLongSpinPauses = 1 << 15;
 
 // One set of bands at a time. The run's band count and next band share one
 // word, so a worker claims a band of whichever run is current and reads
@@ -54,6 +59,24 @@ public:
         WaitUntilFinished();
     }
 
+    // Sleeping workers are woken to spin for a run that is coming: their
+    // wake-up then overlaps the caller's work instead of delaying the run.
+    // Nothing happens while a run is under way (its workers are awake).
+    void Warm(int threads) {
+        std::unique_lock<std::mutex> runLock(runMutex_, std::try_to_lock);
+        if (!runLock.owns_lock()) return;
+        EnsureWorkers(threads - 1);
+        // A post without bands: the workers claim nothing and wait again,
+        // the longer wait since it is this post they saw.
+        // Known before it is posted, so no worker sees the post first. Runs
+        // post only under runMutex_, held here.
+        warmPost_.store(posted_.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
+        posted_.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        wake_.notify_all();
+    }
+
 private:
     void EnsureWorkers(int wanted) {
         if (int(workers_.size()) == wanted) return;
@@ -76,14 +99,15 @@ private:
 
     void WorkerLoop(uint64_t seen) {
         for (;;) {
-            seen = AwaitPost(seen);
+            const bool warmed = seen == warmPost_.load(std::memory_order_acquire);
+            seen = AwaitPost(seen, warmed ? kLongSpinPauses : kSpinPauses);
             if (stopping_.load(std::memory_order_acquire)) return;
             TakeBands();
         }
     }
 
-    uint64_t AwaitPost(uint64_t seen) {
-        for (int i = 0; i < kSpinPauses; ++i) {
+    uint64_t AwaitPost(uint64_t seen, int spinPauses) {
+        for (int i = 0; i < spinPauses; ++i) {
             const uint64_t now = posted_.load(std::memory_order_acquire);
             if (now != seen) return now;
             CpuRelax();
@@ -121,7 +145,7 @@ private:
     }
 
     void WaitUntilFinished() {
-        for (int i = 0; i < kSpinPauses; ++i) {
+        for (int i = 0; i < kLongSpinPauses; ++i) {
             if (unfinished_.load(std::memory_order_acquire) == 0) return;
             CpuRelax();
         }
@@ -139,6 +163,7 @@ private:
     std::atomic<uint64_t> ticket_{0};  // band count << 32 | next band
     std::atomic<int> unfinished_{0};
     std::atomic<uint64_t> posted_{0};
+    std::atomic<uint64_t> warmPost_{0};  // the post a warm-up made
     std::atomic<int> sleepers_{0};
     std::atomic<bool> callerSleeping_{false};
     std::atomic<bool> stopping_{false};
@@ -186,6 +211,16 @@ void SetThreadedPixelsForTests(int64_t pixels) {
 void SetBandOrderForTests(BandOrderHook hook) {
     std::lock_guard<std::mutex> lock(g_hookMutex);
     g_bandOrder = std::move(hook);
+}
+
+void WarmWorkers() {
+    const int threads = RasterThreads();
+    if (threads <= 1) return;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        if (g_bandOrder) return;  // the caller runs the bands itself
+    }
+    Pool().Warm(threads);
 }
 
 void RunBands(int bands, BandJob job, int threads) {

@@ -46,6 +46,11 @@ private:
 // used (the caller included); RasterThreads() caps it too.
 void RunBands(int bands, BandJob job, int threads);
 
+// Bands are coming soon (a frame's draws are being kept): sleeping workers
+// start spinning now, so that waking them does not delay the run. They go
+// back to sleep if none comes within their spin.
+void WarmWorkers();
+
 // For tests: when set, RunBands hands the caller the bands it would share
 // with workers in the order the hook gives (a permutation of 0..bands-1)
 // and uses no thread.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "RasterTestKit.h"
@@ -128,6 +129,23 @@ TEST(RasterBandsThreadTest, SmallDrawsStayOnTheCaller) {
     DrawUp(SceneStates(false, D3DFILL_SOLID), t.view, kScreenFvf, D3DPT_TRIANGLESTRIP, 2,
            Quad(0, 0, float(kSize), float(kSize), 0xFFFFFFFFu), &tex.view);
     EXPECT_EQ(runs, 1);
+}
+
+// Warming the workers hands them no band: runs after it, and warm-ups
+// between them, still run every band exactly once, on any thread count.
+TEST(RasterBandsThreadTest, WarmedWorkersRunEachBandOnce) {
+    ThreadsGuard guard;
+    for (int threads : {1, 2, 4, 8}) {
+        SCOPED_TRACE(threads);
+        SetRasterThreads(threads);
+        WarmWorkers();
+        for (int run = 0; run < 20; ++run) {
+            std::vector<std::atomic<int>> taken(64);
+            RunBands(64, [&](int band) { taken[size_t(band)].fetch_add(1, std::memory_order_relaxed); }, threads);
+            if (run % 3 == 0) WarmWorkers();
+            for (const std::atomic<int>& count : taken) ASSERT_EQ(count.load(), 1);
+        }
+    }
 }
 
 TEST(RasterBandsThreadTest, TheCountIsADeviceSettingThatAResetPutsBack) {
