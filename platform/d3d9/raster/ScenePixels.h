@@ -32,7 +32,7 @@ struct ListedTriangle {
 struct ListedPlanes {
     Plane z, q;
     Plane colour[4];  // diffuse r, g, b, a
-    Plane u, v;       // the first texture coordinate set
+    Plane u, v;       // stage 0's texture coordinates
     bool constant[6];  // colour[0..3], u, v: the value c everywhere
     bool perspective;
 };

@@ -3,7 +3,7 @@
 // lane has its own row, so each value is worked out from the plane as the
 // row span works it out (the row's value first, then the column's), in the
 // same double operations: the depths, colours and texel coordinates are
-// the row span's to the bit, and so is the shading, which is its own.
+// the row span's to the bit, and the shading is the row span's own code.
 #include "d3d9/raster/ScenePixels.h"
 
 #if defined(__x86_64__)
