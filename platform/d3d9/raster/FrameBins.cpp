@@ -139,14 +139,13 @@ void FrameBins::RasterizeStrips() {
     const int threads = boxPixels >= ThreadedPixels() ? RasterThreads() : 1;
     const size_t strips = StripCount();
     const std::vector<int> order = threads > 1 ? StripsByCost(strips) : std::vector<int>();
-    const auto rasterizeStrip = [this](int strip) {
-        for (size_t b = 0; b < used_; ++b) bins_[b]->RasterizeStrip(strip);
-    };
-    if (order.empty()) {
-        RunBands(int(strips), rasterizeStrip, threads);
-    } else {
-        RunBands(int(strips), [&](int band) { rasterizeStrip(order[size_t(band)]); }, threads);
-    }
+    RunBands(
+        int(strips),
+        [&](int band) {
+            const int strip = order.empty() ? band : order[size_t(band)];
+            for (size_t b = 0; b < used_; ++b) bins_[b]->RasterizeStrip(strip);
+        },
+        threads);
 }
 
 void FrameBins::Rasterize() {

@@ -1,6 +1,6 @@
 // A frame's draws kept for the workers. A flush runs in two steps: first
-// the deferred draws' vertex stage and primitive assembly, one draw a job,
-// each into its own bins; then every strip of rows runs the primitives of
+// the deferred draws' vertex stage and primitive assembly, a run of
+// consecutive draws a job, each run into its own bins; then every strip of rows runs the primitives of
 // all the frame's bins that reach it, in draw order, strips side by side.
 // A strip's pixels see the same writes in the same order whatever thread
 // runs it and however many there are, so the frame is the same for any
@@ -30,7 +30,6 @@ public:
     // and index buffers): a flush is due before anyone else touches it.
     void Uses(const void* memory);
     bool UsesMemory(const void* memory) const;
-    bool Empty() const { return used_ == 0; }
     // Vertices kept, those the deferred draws will make included: the
     // device flushes a frame that grows past a bound.
     size_t VertexCount() const;
@@ -44,7 +43,6 @@ public:
     // Runs, on the caller, the vertex stage of the deferred draws that read
     // `buffer`, so that it may change: their primitives keep their place.
     void AssembleDrawsReading(const void* buffer);
-    bool DeferredDrawsRead(const void* buffer) const { return readers_.count(buffer) != 0; }
 
     // Rasterizes every kept primitive on the workers and forgets them.
     void Rasterize();

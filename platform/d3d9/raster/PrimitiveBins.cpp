@@ -76,9 +76,9 @@ void PrimitiveBins::AddToStrips(uint32_t number, int64_t first, int64_t last, in
     }
 }
 
-void PrimitiveBins::KeepTriangle(const RasterContext& ctx, const ScreenVertex* const v[3]) {
-    PreparedTriangle t;
-    switch (PrepareTriangle(ctx, *v[0], *v[1], *v[2], t)) {
+void PrimitiveBins::Keep(const RasterContext& ctx, Preparation preparation, const PreparedTriangle& t,
+                         const ScreenVertex* const v[3]) {
+    switch (preparation) {
         case Preparation::kNothing: return;
         case Preparation::kPrepared: return AddPrepared(ctx, t);
         case Preparation::kUnprepared: return Add(ctx, Kind::kTriangle, v, 3);
@@ -98,19 +98,27 @@ void PrimitiveBins::Line(const RasterContext& ctx, const ScreenVertex& a, const 
 void PrimitiveBins::Triangle(const RasterContext& ctx, const ScreenVertex& v0, const ScreenVertex& v1,
                          const ScreenVertex& v2) {
     const ScreenVertex* p[3] = {&v0, &v1, &v2};
-    if (prepare_) return KeepTriangle(ctx, p);
+    if (prepare_) {
+        PreparedTriangle t;
+        return Keep(ctx, PrepareTriangle(ctx, v0, v1, v2, t), t, p);
+    }
     Add(ctx, Kind::kTriangle, p, 3);
 }
 
-// Prepared, the halves are kept one after the other: each pixel sees the
-// first's write before the second's, as the pair would draw them. A pair
-// that takes the row spans keeps its shared rows.
+// With a half prepared, the halves are kept one after the other: each pixel
+// sees the first's write before the second's, as the pair would draw them.
+// A pair that takes the row spans keeps its shared rows.
 void PrimitiveBins::TrianglePair(const RasterContext& ctx, const ScreenVertex* const a[3],
                              const ScreenVertex* const b[3]) {
-    if (prepare_ && ctx.fast && ctx.fast->scenePixels) {
-        KeepTriangle(ctx, a);
-        KeepTriangle(ctx, b);
-        return;
+    if (prepare_) {
+        PreparedTriangle first, second;
+        const Preparation forFirst = PrepareTriangle(ctx, *a[0], *a[1], *a[2], first);
+        const Preparation forSecond = PrepareTriangle(ctx, *b[0], *b[1], *b[2], second);
+        if (forFirst == Preparation::kPrepared || forSecond == Preparation::kPrepared) {
+            Keep(ctx, forFirst, first, a);
+            Keep(ctx, forSecond, second, b);
+            return;
+        }
     }
     const ScreenVertex* p[6] = {a[0], a[1], a[2], b[0], b[1], b[2]};
     Add(ctx, Kind::kPair, p, 6);

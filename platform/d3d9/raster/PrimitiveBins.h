@@ -59,8 +59,9 @@ private:
     void Add(const RasterContext& ctx, Kind kind, const ScreenVertex* const* v, int n);
     void AddPrepared(const RasterContext& ctx, const PreparedTriangle& t);
     void AddToStrips(uint32_t number, int64_t first, int64_t last, int64_t columns, int64_t setupCost);
-    // The triangle set up now, or its corners kept: false when it shows nothing.
-    void KeepTriangle(const RasterContext& ctx, const ScreenVertex* const v[3]);
+    // A triangle as PrepareTriangle found it: prepared, its corners, or nothing.
+    void Keep(const RasterContext& ctx, Preparation preparation, const PreparedTriangle& t,
+              const ScreenVertex* const v[3]);
     uint32_t ContextIndex(const RasterContext& ctx);
 
     std::vector<RasterContext> contexts_;

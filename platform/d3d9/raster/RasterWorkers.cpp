@@ -67,9 +67,9 @@ public:
         if (!runLock.owns_lock()) return;
         EnsureWorkers(threads - 1);
         // A post without bands: the workers claim nothing and wait again,
-        // the longer wait since it is this post they saw.
-        // Known before it is posted, so no worker sees the post first. Runs
-        // post only under runMutex_, held here.
+        // the longer wait since it is this post they saw. It is noted
+        // before it is made, so no worker sees it first; runs post only
+        // under runMutex_, held here.
         warmPost_.store(posted_.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
         posted_.fetch_add(1, std::memory_order_seq_cst);
         if (sleepers_.load(std::memory_order_seq_cst) == 0) return;

@@ -11,6 +11,27 @@ namespace raster::fast {
 
 namespace {
 
+// The run's depths of the pixels of `bits` (lanes of `live`), written over
+// the row from `out`; a 24-bit depth keeps its stencil byte.
+SHADE_INLINE void WriteDepths(const SceneShadeSetup& s, const uint32_t* depth, uint8_t* out, V live, uint32_t bits) {
+    const V z = _mm256_loadu_si256(reinterpret_cast<const V*>(depth));
+    if (s.depthBytes == 4) {
+        int* p = reinterpret_cast<int*>(out);
+        V value = z;
+        if (s.depthShifted) {
+            const V kept = _mm256_and_si256(_mm256_maskload_epi32(p, live), Splat(0xFF));
+            value = _mm256_or_si256(_mm256_slli_epi32(z, 8), kept);
+        }
+        _mm256_maskstore_epi32(p, live, value);
+        return;
+    }
+    for (; bits != 0; bits &= bits - 1) {
+        const int i = __builtin_ctz(bits);
+        const uint16_t value = uint16_t(depth[i]);
+        __builtin_memcpy(out + 2 * i, &value, 2);
+    }
+}
+
 // Pixels i to i + 7 of the run, those of `bits` written; with kPairs 2 the
 // live pixels are among the first four, and the pairs of the other four
 // are not worked out at all.

@@ -253,25 +253,6 @@ SHADE_INLINE V PackPairs(const V pair[4]) {
     return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
 }
 
-SHADE_INLINE void WriteDepths(const SceneShadeSetup& s, const uint32_t* depth, uint8_t* out, V live, uint32_t bits) {
-    const V z = _mm256_loadu_si256(reinterpret_cast<const V*>(depth));
-    if (s.depthBytes == 4) {
-        int* p = reinterpret_cast<int*>(out);
-        V value = z;
-        if (s.depthShifted) {
-            const V kept = _mm256_and_si256(_mm256_maskload_epi32(p, live), Splat(0xFF));
-            value = _mm256_or_si256(_mm256_slli_epi32(z, 8), kept);
-        }
-        _mm256_maskstore_epi32(p, live, value);
-        return;
-    }
-    for (; bits != 0; bits &= bits - 1) {
-        const int i = __builtin_ctz(bits);
-        const uint16_t value = uint16_t(depth[i]);
-        __builtin_memcpy(out + 2 * i, &value, 2);
-    }
-}
-
 // Stage 0 of the four pairs of texels with the eight pixels' packed
 // diffuse colours, packed back into pixels as the target takes them.
 template <int kPairs>

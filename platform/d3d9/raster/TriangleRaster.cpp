@@ -279,8 +279,10 @@ bool ListedEdges(const TriangleRows& t, fast::ListedTriangle& out) {
     return true;
 }
 
-void DrawRows(const RasterContext& ctx, TriangleRows& t) {
-    if (const fast::ListedTriangleFn listed = ListedShadingFor(ctx, t)) {
+// The triangle's rows, as a pixel list where `listed` (ListedShadingFor's
+// answer) serves.
+void DrawRows(const RasterContext& ctx, TriangleRows& t, fast::ListedTriangleFn listed) {
+    if (listed) {
         fast::ListedTriangle edges;
         if (ListedEdges(t, edges)) return listed(*ctx.pixels, fast::ListedPlanesOf(t.g), edges);
     }
@@ -291,6 +293,8 @@ void DrawRows(const RasterContext& ctx, TriangleRows& t) {
         if (xMin < xMax) t.span(*ctx.pixels, t.g, int(py), int(xMin), int(xMax));
     }
 }
+
+void DrawRows(const RasterContext& ctx, TriangleRows& t) { DrawRows(ctx, t, ListedShadingFor(ctx, t)); }
 
 // Whether two triangles are the halves of one axis-aligned rectangle split
 // along a diagonal: six snapped corners on two columns and two rows, each
@@ -386,9 +390,10 @@ void RasterizeTrianglePair(const RasterContext& ctx, const ScreenVertex* const a
     }
     // Listed triangles gain nothing from shared rows: each is drawn whole,
     // the first before the second, as every pixel would see them.
-    if (ListedShadingFor(ctx, first) || ListedShadingFor(ctx, second)) {
-        DrawRows(ctx, first);
-        DrawRows(ctx, second);
+    const fast::ListedTriangleFn listedFirst = ListedShadingFor(ctx, first), listedSecond = ListedShadingFor(ctx, second);
+    if (listedFirst || listedSecond) {
+        DrawRows(ctx, first, listedFirst);
+        DrawRows(ctx, second, listedSecond);
         return;
     }
     first.StartRows();

@@ -116,6 +116,12 @@ void BuildLighting(const StateBlock& st, const DMatrix& view, const VertexLayout
     out.ambientSource = SourceOf(st.render[D3DRS_AMBIENTMATERIALSOURCE], colourVertex, layout);
     out.specularSource = SourceOf(st.render[D3DRS_SPECULARMATERIALSOURCE], colourVertex, layout);
     out.emissiveSource = SourceOf(st.render[D3DRS_EMISSIVEMATERIALSOURCE], colourVertex, layout);
+    auto taken = [&](ColourSource source) {
+        return out.diffuseSource == source || out.ambientSource == source || out.specularSource == source ||
+               out.emissiveSource == source;
+    };
+    out.readsVertexDiffuse = taken(ColourSource::kVertexDiffuse);
+    out.readsVertexSpecular = taken(ColourSource::kVertexSpecular);
     out.specular = st.render[D3DRS_SPECULARENABLE] != 0;
     out.localViewer = st.render[D3DRS_LOCALVIEWER] != 0;
     for (uint32_t i = 0; i < st.lightCount; ++i) out.lights.push_back(Prepare(st.lights[i], view));
@@ -126,13 +132,9 @@ void LightVertex(const LightingSetup& setup, const double position[3], const dou
     // The vertex's own colours only where a source takes them: most lit
     // meshes take the material's, and the divisions cost more than the light.
     double vertexDiffuse[4] = {}, vertexSpecular[4] = {};
-    auto takes = [&](ColourSource source) {
-        return setup.diffuseSource == source || setup.ambientSource == source || setup.specularSource == source ||
-               setup.emissiveSource == source;
-    };
-    if (takes(ColourSource::kVertexDiffuse))
+    if (setup.readsVertexDiffuse)
         for (int c = 0; c < 4; ++c) vertexDiffuse[c] = diffuse[c] / 255.0;
-    if (takes(ColourSource::kVertexSpecular))
+    if (setup.readsVertexSpecular)
         for (int c = 0; c < 4; ++c) vertexSpecular[c] = specular[c] / 255.0;
     const double* diffuseColour = Pick(setup.diffuseSource, setup.material[0], vertexDiffuse, vertexSpecular);
     const double* ambientColour = Pick(setup.ambientSource, setup.material[1], vertexDiffuse, vertexSpecular);

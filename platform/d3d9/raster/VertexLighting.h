@@ -35,6 +35,8 @@ struct LightingSetup {
                  specularSource = ColourSource::kMaterial, emissiveSource = ColourSource::kMaterial;
     bool specular = false;
     bool localViewer = true;
+    // Some source takes the vertex's own diffuse or specular colour.
+    bool readsVertexDiffuse = false, readsVertexSpecular = false;
 };
 
 void BuildLighting(const StateBlock& states, const DMatrix& view, const VertexLayout& layout, LightingSetup& out);
