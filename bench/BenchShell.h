@@ -13,10 +13,10 @@
 #include "lumiva/basrel/DataRoot.h"
 #include "lumiva/basrel/HostGlobals.h"
 #include "d3d9/Control.h"
-#include "shell/D3DShellStartup.h"
+#include "shellcore/D3DShellStartup.h"
 #include "shell/KDrawShell.h"
 #include "shell/ModuleExports.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 struct BenchShell {

@@ -21,10 +21,10 @@
 #include "lumiva/basrel/HostGlobals.h"
 #include "d3d9/Control.h"
 #include "lumiva/PrimitiveRecords.h"
-#include "shell/D3DShellStartup.h"
+#include "shellcore/D3DShellStartup.h"
 #include "shell/KDrawShell.h"
 #include "shell/ModuleExports.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace {

@@ -23,10 +23,10 @@
 #include "lumiva/PrimitiveRecords.h"
 #include "lumiva/IK3DEffectNode.h"
 #include "effects/K3DEffectSetCache.h"
-#include "shell/D3DShellStartup.h"
+#include "shellcore/D3DShellStartup.h"
 #include "shell/KDrawShell.h"
 #include "shell/ModuleExports.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace {

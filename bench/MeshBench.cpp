@@ -24,7 +24,7 @@
 #include "scene/KAnimation.h"
 #include "scene/KMaterial.h"
 #include "scene/KMesh.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "textures/TextureManager.h"
 
 namespace {

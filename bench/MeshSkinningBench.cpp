@@ -20,7 +20,7 @@
 #include "lumiva/basrel/DebugLog.h"
 #include "d3d9/Control.h"
 #include "scene/KMesh.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 
 namespace {
 

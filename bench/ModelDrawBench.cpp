@@ -25,10 +25,10 @@
 #include "d3d9/Control.h"
 #include "lumiva/PrimitiveRecords.h"
 #include "scene/KModelProxy.h"
-#include "shell/D3DShellStartup.h"
+#include "shellcore/D3DShellStartup.h"
 #include "shell/KDrawShell.h"
 #include "shell/ModuleExports.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "scene/KMesh.h"
 #include "scene/KModel.h"
 #include "scene/KModelProxy.h"
-#include "shell/ClientSettings.h"
+#include "shellcore/ClientSettings.h"
 
 namespace {
 

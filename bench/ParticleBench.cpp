@@ -7,9 +7,9 @@
 #include "NoRasterDevice.h"
 #include "d3d9/Control.h"
 #include "effects/KParticleSystem.h"
-#include "shell/D3DDevice.h"
-#include "shell/D3DShellStartup.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShellStartup.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace {

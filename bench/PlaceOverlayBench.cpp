@@ -32,11 +32,11 @@
 #include "place/ScrollBackground.h"
 #include "place/ScrollSetting.h"
 #include "place/Weather.h"
-#include "shell/D3DShellStartup.h"
+#include "shellcore/D3DShellStartup.h"
 #include "shell/KDrawShell.h"
 #include "shell/ModuleExports.h"
-#include "shell/ShellGlobals.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/VideoPolicy.h"
 #include "win32/Control.h"
 
 namespace {

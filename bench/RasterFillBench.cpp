@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "d3d9/raster/CompiledDraw.h"
-#include "d3d9/raster/FastSpans.h"
+#include "d3d9/raster/spans/FastSpans.h"
 #include "d3d9/raster/RasterPipeline.h"
-#include "d3d9/raster/RasterWorkers.h"
-#include "d3d9/raster/RowKernels.h"
-#include "d3d9/raster/TexelFormats.h"
+#include "d3d9/raster/primitive/RasterWorkers.h"
+#include "d3d9/raster/spans/RowKernels.h"
+#include "d3d9/raster/pixel/TexelFormats.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <d3dx9.h>
 
 #include "d3d9/Control.h"
-#include "d3d9/raster/VertexProcessing.h"
+#include "d3d9/raster/vertex/VertexProcessing.h"
 #include "tests/support/SkinningContract.h"
 #include "tests/support/WindowedDevice.h"
 #include "win32/Control.h"

@@ -2,7 +2,7 @@
 #include <d3dx9math.h>
 
 #include "effects/KDebugMeshSet.h"
-#include "shell/ComRelease.h"
+#include "shellcore/ComRelease.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "effects/KDebugMeshSet.h"
-#include "shell/ComRelease.h"
+#include "shellcore/ComRelease.h"
 
 KDebugMesh::~KDebugMesh() {
     ReleaseTextures();

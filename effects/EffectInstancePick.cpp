@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "effects/K3DEffectInstance.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 
 namespace {
 

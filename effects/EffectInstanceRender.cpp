@@ -7,7 +7,7 @@
 #include "effects/ElementModelSeam.h"
 #include "effects/K3DEffectInstance.h"
 #include "scene/KFrameTimer.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "effects/ElementModelSeam.h"
 #include "effects/K3DEffectNode.h"
 #include "scene/KFrameTimer.h"
-#include "shell/D3DDevice.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

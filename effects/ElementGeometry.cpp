@@ -11,7 +11,7 @@
 
 #include "effects/ElementModelSeam.h"
 #include "effects/K3DEffectSet.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "scene/KModel.h"
 #include "scene/KModelProxy.h"
 
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace element_model {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "effects/ElementModelSeam.h"
 #include "effects/K3DEffectSetCache.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 
 K3DEffectInstance::K3DEffectInstance(K3DEffectSet* set) : m_set(set) {
     if (m_set) m_set->AddUser();

@@ -7,9 +7,9 @@
 #include <iterator>
 
 #include "effects/K3DEffectSetCache.h"
-#include "shell/D3DDevice.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

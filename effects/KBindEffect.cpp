@@ -11,8 +11,8 @@
 #include "lumiva/PrimitiveRecords.h"
 #include "scene/KMesh.h"
 #include "scene/KModel.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "shell/D3DDevice.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 KBindEffectSet::KBindEffectSet(int dummyCount) {
     if (dummyCount > 0) effects.reserve(size_t(dummyCount));

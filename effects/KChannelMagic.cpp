@@ -8,9 +8,9 @@
 
 #include "basrel/HostIntegers.h"
 #include "lumiva/basrel/KIniFile.h"
-#include "shell/D3DDevice.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 #include "textures/TextureManager.h"
 
 DWORD g_ChannelMagicClock = 0;

@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "effects/ArgbColour.h"
-#include "shell/ComRelease.h"
-#include "shell/D3DDevice.h"
-#include "shell/D3DShell.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ComRelease.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShell.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

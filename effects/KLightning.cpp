@@ -7,8 +7,8 @@
 
 #include "lumiva/basrel/KIniFile.h"
 #include "lumiva/basrel/KPakFile.h"
-#include "shell/ComRelease.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/ComRelease.h"
+#include "shellcore/D3DDevice.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "draw2d/render/VertexBuilders.h"
-#include "shell/ComRelease.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/ComRelease.h"
+#include "shellcore/D3DDevice.h"
 #include "textures/TextureManager.h"
 
 namespace {

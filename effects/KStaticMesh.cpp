@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "effects/EffectDeviceObjects.h"
-#include "shell/ComRelease.h"
+#include "shellcore/ComRelease.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "effects/ArgbColour.h"
 #include "effects/KParticleSystem.h"
-#include "shell/ComRelease.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/ComRelease.h"
+#include "shellcore/D3DDevice.h"
 
 namespace {
 

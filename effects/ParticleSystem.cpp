@@ -4,7 +4,7 @@
 
 #include "effects/EffectDeviceObjects.h"
 #include "effects/KParticleSystem.h"
-#include "shell/ComRelease.h"
+#include "shellcore/ComRelease.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "draw2d/render/VertexBuilders.h"
 #include "effects/KRibbon.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "textures/TextureManager.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "scene/KAnimation.h"
 #include "scene/KMaterial.h"
 #include "scene/KMesh.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "d3d9/Control.h"
 #include "support/FuzzDevice.h"
 #include "support/FuzzTarget.h"

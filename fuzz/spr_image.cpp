@@ -3,7 +3,7 @@
 // input's length picks the mode and the tile format, so the file's bytes
 // stay those of a sprite.
 #include "KPakFile.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "support/FuzzDevice.h"
 #include "support/FuzzTarget.h"
 #include "support/SpriteSeeds.h"

@@ -7,8 +7,8 @@
 
 #include "place/GroundTileWalker.h"
 #include "place/ScenePlace.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "place/PlaceClocks.h"
 #include "place/RegionRecords.h"
 #include "place/TreeItems.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

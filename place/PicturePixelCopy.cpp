@@ -5,7 +5,7 @@
 
 #include "JpegImage.h"
 #include "KStringMap.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "JpegImage.h"
 #include "KIniFile.h"
 #include "place/ScenePlaceHost.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

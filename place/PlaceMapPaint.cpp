@@ -3,8 +3,8 @@
 
 #include "place/PlaceMap.h"
 #include "place/ScenePlaceHost.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 void KPlaceMap::Paint(int x, int y, bool isCurrentMap, int a, int b) {
     if (!m_hasPicture || !ShellServices()) return;

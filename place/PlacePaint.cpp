@@ -8,8 +8,8 @@
 #include "place/PlaceClocks.h"
 #include "place/ScenePlace.h"
 #include "place/Weather.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "place/ScenePlace.h"
 #include "place/Weather.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

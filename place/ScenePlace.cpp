@@ -18,8 +18,8 @@
 #include "place/KPlayerActionTable.h"
 #include "place/Weather.h"
 #include "lumiva/IK3DSceneNode.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "place/RegionPack.h"
 #include "place/RegionPrescan.h"
 #include "place/ScenePlace.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

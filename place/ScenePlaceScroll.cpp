@@ -6,7 +6,7 @@
 #include "lumiva/basrel/KIniFile.h"
 #include "place/ScenePlace.h"
 #include "place/ScrollSettingUpdate.h"
-#include "shell/D3DShell.h"
+#include "shellcore/D3DShell.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "place/ObjectPaint.h"
 #include "place/SceneObjectTree.h"
 #include "place/ScenePlaceHost.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

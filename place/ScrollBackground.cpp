@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "place/ScrollSetting.h"
-#include "shell/D3DShell.h"
+#include "shellcore/D3DShell.h"
 
 namespace {
 

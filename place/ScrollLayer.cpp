@@ -10,9 +10,9 @@
 #include "DataRoot.h"
 #include "DebugLog.h"
 #include "HostRandom.h"
-#include "shell/D3DShell.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/D3DShell.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

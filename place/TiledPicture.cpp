@@ -11,8 +11,8 @@
 #include "JpegImage.h"
 #include "place/PicturePixelCopy.h"
 #include "place/PlaceClocks.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "KWavSound.h"
 #include "lumiva/PrimitiveRecords.h"
 #include "place/PlaceClocks.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "lumiva/IK3DEffectNode.h"
 #include "scene/NodeRegistration.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 // Only the module's own nodes are K3DSceneNodes: one in the set is read.
 K3DSceneNode* AsSceneNode(IK3DSceneNode* node) {

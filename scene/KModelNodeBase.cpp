@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 namespace {
 

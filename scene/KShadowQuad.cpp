@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "shell/ComRelease.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/ComRelease.h"
+#include "shellcore/D3DDevice.h"
 #include "textures/TextureManager.h"
 
 KShadowQuad::~KShadowQuad() {

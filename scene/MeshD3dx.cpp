@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "scene/KMesh.h"
-#include "shell/ComRelease.h"
+#include "shellcore/ComRelease.h"
 
 namespace {
 

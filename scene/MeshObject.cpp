@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "scene/KMesh.h"
-#include "shell/ComRelease.h"
+#include "shellcore/ComRelease.h"
 
 KMesh::KMesh() {
     for (int32_t& entry : dummyBones) entry = -1;

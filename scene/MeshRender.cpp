@@ -2,8 +2,8 @@
 // skinning mode for a mesh with bones.
 #include "scene/KMaterial.h"
 #include "scene/KMesh.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 HRESULT KMesh::Render(KMaterial* material, float alpha, IDirect3DBaseTexture9* texture, BYTE depthWrite) {
     if (!built || !device) return E_FAIL;

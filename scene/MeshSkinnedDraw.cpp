@@ -6,8 +6,8 @@
 
 #include "scene/KMaterial.h"
 #include "scene/KMesh.h"
-#include "shell/D3DDevice.h"
-#include "shell/SkinningShaders.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/SkinningShaders.h"
 
 namespace {
 

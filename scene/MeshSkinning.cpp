@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "scene/KMesh.h"
-#include "shell/ComRelease.h"
-#include "shell/D3DDevice.h"
-#include "shell/SkinningShaders.h"
+#include "shellcore/ComRelease.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/SkinningShaders.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "lumiva/basrel/KIniFile.h"
 #include "scene/KMesh.h"
 #include "scene/KModel.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "scene/KModel.h"
-#include "shell/ClientSettings.h"
+#include "shellcore/ClientSettings.h"
 #include "textures/TextureManager.h"
 
 namespace {

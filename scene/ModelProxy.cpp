@@ -3,8 +3,8 @@
 #include "scene/KModel.h"
 #include "scene/KModelManager.h"
 #include "scene/KModelProxy.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 #include <cstring>
 

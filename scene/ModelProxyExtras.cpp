@@ -9,8 +9,8 @@
 #include "scene/KShadowQuad.h"
 #include "scene/KModel.h"
 #include "scene/KModelProxy.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 #include "textures/TextureManager.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "shape/KShapeInstance.h"
 #include "shape/KShapeModel.h"
 #include "shape/KShapeThread.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "lumiva/basrel/HostRandom.h"
 #include "scene/K3DSceneNode.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 namespace {
 

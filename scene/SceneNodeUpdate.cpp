@@ -4,7 +4,7 @@
 #include "lumiva/IK3DEffectNode.h"
 #include "scene/AttachedModelSeam.h"
 #include "scene/K3DSceneNode.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "shape/KShapeInstance.h"
 #include "shape/KShapeModel.h"
 #include "shape/ShapeDrawParams.h"
-#include "shell/ClientSettings.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ClientSettings.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

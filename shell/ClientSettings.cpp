@@ -1,4 +1,4 @@
-#include "shell/ClientSettings.h"
+#include "shellcore/ClientSettings.h"
 
 #include <cmath>
 #include <cstdio>

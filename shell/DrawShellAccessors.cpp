@@ -2,12 +2,12 @@
 // that do nothing.
 #include <cstring>
 
-#include "shell/D3DDevice.h"
-#include "shell/D3DShell.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShell.h"
 #include "shell/KDrawShell.h"
-#include "shell/ShellGlobals.h"
-#include "shell/SystemSurvey.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/SystemSurvey.h"
+#include "shellcore/VideoPolicy.h"
 
 bool KDrawShell::HasDevice() { return g_D3DDevice.device != nullptr; }
 BYTE KDrawShell::IsQuadTableReady() { return quadTableReady; }

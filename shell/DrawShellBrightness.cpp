@@ -3,12 +3,12 @@
 #include <d3dx9.h>
 
 #include "lumiva/basrel/KStringMap.h"
-#include "shell/ComRelease.h"
-#include "shell/D3DDevice.h"
-#include "shell/D3DShell.h"
+#include "shellcore/ComRelease.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShell.h"
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 namespace {
 

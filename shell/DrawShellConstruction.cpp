@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "lumiva/basrel/HostGlobals.h"
-#include "shell/ComRelease.h"
-#include "shell/D3DShell.h"
+#include "shellcore/ComRelease.h"
+#include "shellcore/D3DShell.h"
 #include "shell/KDrawShell.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 KDrawShell::KDrawShell()
     : uiScale(1.0f),

@@ -5,10 +5,10 @@
 #include "lumiva/basrel/DebugLog.h"
 #include "effects/EffectDeviceObjects.h"
 #include "scene/KModelManager.h"
-#include "shell/ComRelease.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/ComRelease.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/KDrawShell.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 namespace {
 

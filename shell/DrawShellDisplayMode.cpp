@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "lumiva/basrel/DebugLog.h"
-#include "shell/D3DDevice.h"
-#include "shell/D3DShell.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShell.h"
 #include "shell/KDrawShell.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include "lumiva/basrel/DebugLog.h"
 #include "scene/KModelManager.h"
-#include "shell/D3DDevice.h"
-#include "shell/D3DShell.h"
-#include "shell/D3DShellStartup.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShell.h"
+#include "shellcore/D3DShellStartup.h"
 #include "shell/KDrawShell.h"
 #include "shell/PreviewRender.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the start, so the device never reads a run that is being overwritten.
 #include <cstdint>
 
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/KDrawShell.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <d3dx9.h>
 
 #include "scene/KModelManager.h"
-#include "shell/D3DDevice.h"
-#include "shell/D3DShell.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShell.h"
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
 #include "shell/NeighbourServices.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 namespace {
 

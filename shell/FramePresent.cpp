@@ -1,6 +1,6 @@
 // The frame's present: whole, around the window's exclusion rectangle, or
 // in the four bands around the rectangle of slot 0.
-#include "shell/D3DShell.h"
+#include "shellcore/D3DShell.h"
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
 

@@ -1,6 +1,6 @@
 #include "shell/FrameState.h"
 
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/KDrawShell.h"
 
 float g_FreeCameraPoint[3] = {};

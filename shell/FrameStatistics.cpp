@@ -7,8 +7,8 @@
 
 #include "lumiva/basrel/KStringMap.h"
 #include "lumiva/basrel/KTimer.h"
-#include "shell/ClientSettings.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/ClientSettings.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
 

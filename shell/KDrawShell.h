@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "draw2d/text/KFontTable.h"
-#include "shell/ClientSettings.h"
+#include "shellcore/ClientSettings.h"
 #include "lumiva/IKDrawShell.h"
 #include "shell/NeighbourServices.h"
-#include "shell/ScreenVertex.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ScreenVertex.h"
+#include "shellcore/ShellServices.h"
 #include "shell/ShellTextServices.h"
 
 constexpr int kQuadTableSize = 343;

@@ -2,8 +2,8 @@
 // nothing is drawn; once it can be reset the shell's default-pool objects
 // are released, the display mode is set again and the objects come back.
 // Every step that fails is tried again on the next frame.
-#include "shell/D3DDevice.h"
-#include "shell/D3DShell.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShell.h"
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
 

@@ -10,7 +10,7 @@
 #include "scene/ModelShellSlots.h"
 #include "shell/KDrawShell.h"
 #include "shell/NeighbourServices.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "textures/NamedTexturePool.h"
 #include "textures/TextureManager.h"
 

@@ -8,7 +8,7 @@
 #include "scene/NodeRegistration.h"
 #include "shell/KDrawShell.h"
 #include "shell/NeighbourServices.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 const KModuleExport g_ModuleExports[7] = {
     {1, "g_SetRegisterNodeFn"},       {2, "g_SetUnregisterNodeFn"}, {3, "CreateLumivaShell4"}, {4, "CreateScenePlaceC"},

@@ -13,7 +13,7 @@
 #include "scene/KModel.h"
 #include "scene/KModelProxy.h"
 #include "shell/KDrawShell.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "textures/KImageTexture.h"
 #include "textures/TextureManager.h"
 

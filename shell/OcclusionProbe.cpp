@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/KDrawShell.h"
 
 namespace {

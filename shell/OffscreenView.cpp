@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-#include "shell/ComRelease.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/ComRelease.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
 #include "shell/NeighbourServices.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/VideoPolicy.h"
 
 namespace {
 

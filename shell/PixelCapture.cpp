@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/CapturePixels.h"
+#include "shellcore/CapturePixels.h"
 #include "shell/KDrawShell.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "shell/KDrawShell.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 namespace {
 

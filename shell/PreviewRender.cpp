@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/CapturePixels.h"
-#include "shell/ComRelease.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/CapturePixels.h"
+#include "shellcore/ComRelease.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/KDrawShell.h"
 #include "shell/PreviewSources.h"
 #include "textures/NamedTexturePool.h"

@@ -2,7 +2,7 @@
 // two saved sets (billboards, blend and stage 0).
 #include <iterator>
 
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/KDrawShell.h"
 
 namespace {

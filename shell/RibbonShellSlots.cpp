@@ -2,7 +2,7 @@
 // drawing of a copy with its head at the host's point.
 #include "lumiva/basrel/KStringMap.h"
 #include "effects/KRibbon.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/KDrawShell.h"
 #include "textures/TextureManager.h"
 

@@ -5,10 +5,10 @@
 
 #include <d3dx9.h>
 
-#include "shell/D3DShell.h"
+#include "shellcore/D3DShell.h"
 #include "shell/KDrawShell.h"
 #include "shell/ScreenProjector.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "lumiva/basrel/KBmpFile24.h"
-#include "shell/ComRelease.h"
-#include "shell/D3DDevice.h"
-#include "shell/D3DShell.h"
-#include "shell/GdiplusJpeg.h"
+#include "shellcore/ComRelease.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShell.h"
+#include "shellcore/GdiplusJpeg.h"
 #include "shell/KDrawShell.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 #include "scene/KModelManager.h"
 #include "scene/NodeRegistration.h"
-#include "shell/ClientSettings.h"
-#include "shell/D3DShellStartup.h"
+#include "shellcore/ClientSettings.h"
+#include "shellcore/D3DShellStartup.h"
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
 #include "shell/NeighbourServices.h"

@@ -3,11 +3,11 @@
 #include <bit>
 #include <cstring>
 
-#include "shell/D3DShell.h"
+#include "shellcore/D3DShell.h"
 #include "basrel/HostIntegers.h"
 #include "draw2d/scene/ImageFrame.h"
 #include "shell/KDrawShell.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "textures/KJpgImage.h"
 #include "textures/KSprImage.h"
 

@@ -1,7 +1,7 @@
 #include "shell/ShellTextServices.h"
 
 #include "basrel/HostIntegers.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/KDrawShell.h"
 
 bool KShellTextServices::IsDeviceLost() { return m_shell.deviceLost != 0; }

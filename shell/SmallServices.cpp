@@ -2,12 +2,12 @@
 // memory queries and releases, colour conversion and stored values.
 #include <cmath>
 
-#include "shell/ColorConversion.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/ColorConversion.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
 #include "shell/NeighbourServices.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/VideoPolicy.h"
 
 namespace {
 

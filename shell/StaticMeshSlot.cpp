@@ -3,7 +3,7 @@
 #include <new>
 
 #include "effects/KStaticMesh.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/KDrawShell.h"
 
 /* 160 */ KStaticMesh* KDrawShell::CreateStaticMesh(int vertexCount, int indexCount) {

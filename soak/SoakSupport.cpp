@@ -13,7 +13,7 @@
 #include "host/SampleData.h"
 #include "lumiva/basrel/DataRoot.h"
 #include "lumiva/basrel/HostGlobals.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace soak {

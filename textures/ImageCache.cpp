@@ -3,8 +3,8 @@
 #include <strings.h>
 
 #include "lumiva/basrel/FileNameId.h"
-#include "shell/ComRelease.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ComRelease.h"
+#include "shellcore/ShellServices.h"
 #include "textures/KJpgImage.h"
 #include "textures/KSprImage.h"
 

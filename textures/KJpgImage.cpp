@@ -4,8 +4,8 @@
 
 #include "DebugLog.h"
 #include "JpegImage.h"
-#include "shell/ColorConversion.h"
-#include "shell/ComRelease.h"
+#include "shellcore/ColorConversion.h"
+#include "shellcore/ComRelease.h"
 #include "textures/PictureServices.h"
 #include "textures/TextureMemoryPolicy.h"
 #include "textures/TextureSize.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lumiva/basrel/KPakFile.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 
 KNamedTexturePool::~KNamedTexturePool() { Clear(); }
 

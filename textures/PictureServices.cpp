@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "shell/D3DDevice.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/ShellServices.h"
+#include "shellcore/VideoPolicy.h"
 #include "textures/ImageCache.h"
 
 namespace picture_services {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "DebugLog.h"
-#include "shell/ComRelease.h"
+#include "shellcore/ComRelease.h"
 #include "textures/FrameTiles.h"
 #include "textures/KSprImage.h"
 #include "textures/PictureServices.h"

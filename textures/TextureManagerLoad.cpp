@@ -7,7 +7,7 @@
 
 #include "lumiva/basrel/DebugLog.h"
 #include "lumiva/basrel/KPakFile.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/VideoPolicy.h"
 #include "textures/TextureManager.h"
 #include "textures/TextureManagerSprImage.h"
 

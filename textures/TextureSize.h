@@ -1,7 +1,7 @@
 // Texture sides the pictures use: powers of two from 8 to 1024.
 #pragma once
 
-#include "shell/D3DShell.h"
+#include "shellcore/D3DShell.h"
 
 constexpr int kMinTextureSide = 8;
 constexpr int kMaxTextureSide = 1024;

@@ -4,7 +4,7 @@
 
 #include "draw2d/lists/PictureRecordView.h"
 #include "draw2d/lists/RecordPicture.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellServices.h"
 #include "textures/KJpgImage.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "draw2d/lists/RleToA4R4G4B4.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellServices.h"
 
 namespace {
 

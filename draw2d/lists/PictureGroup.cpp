@@ -5,8 +5,8 @@
 #include "draw2d/lists/ColorMath.h"
 #include "draw2d/lists/ComposeTexture.h"
 #include "draw2d/lists/PictureRecordView.h"
-#include "shell/D3DShell.h"
-#include "shell/ShellServices.h"
+#include "shellcore/D3DShell.h"
+#include "shellcore/ShellServices.h"
 #include "textures/ImageCache.h"
 #include "textures/KSprImage.h"
 

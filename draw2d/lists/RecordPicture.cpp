@@ -1,6 +1,6 @@
 #include "draw2d/lists/RecordPicture.h"
 
-#include "shell/ShellServices.h"
+#include "shellcore/ShellServices.h"
 #include "textures/ImageCache.h"
 #include "textures/KJpgImage.h"
 #include "textures/KSprImage.h"

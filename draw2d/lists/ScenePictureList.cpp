@@ -5,7 +5,7 @@
 #include "lumiva/PrimitiveRecords.h"
 #include "draw2d/scene/CornerPicture.h"
 #include "draw2d/scene/TintedPicture.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellServices.h"
 #include "textures/KJpgImage.h"
 #include "textures/KSprImage.h"
 

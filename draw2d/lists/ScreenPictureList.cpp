@@ -6,7 +6,7 @@
 #include "draw2d/lists/SpriteAnchor.h"
 #include "draw2d/render/ScreenPictureRenderers.h"
 #include "draw2d/render/VertexBuilders.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellServices.h"
 #include "textures/KJpgImage.h"
 #include "textures/KSprImage.h"
 

@@ -3,8 +3,8 @@
 #include "draw2d/lists/GreySurface.h"
 #include "lumiva/PrimitiveRecords.h"
 #include "draw2d/render/VertexLock.h"
-#include "shell/ScreenVertex.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ScreenVertex.h"
+#include "shellcore/ShellServices.h"
 
 void UpdateSurfacePrimitive(KShellServices& shell, KPrimSurface* record) {
     if (record == nullptr) return;

@@ -10,9 +10,9 @@
 #include "draw2d/render/PictureTint.h"
 #include "draw2d/render/TileQuad.h"
 #include "draw2d/render/VertexLock.h"
-#include "shell/D3DShell.h"
-#include "shell/ScreenVertex.h"
-#include "shell/ShellServices.h"
+#include "shellcore/D3DShell.h"
+#include "shellcore/ScreenVertex.h"
+#include "shellcore/ShellServices.h"
 #include "textures/KJpgImage.h"
 #include "textures/KSprImage.h"
 

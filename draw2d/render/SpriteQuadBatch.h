@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "draw2d/render/PictureTint.h"
-#include "shell/ScreenVertex.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ScreenVertex.h"
+#include "shellcore/ShellServices.h"
 
 class KJpgImage;
 class KSprImage;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "shell/ScreenVertex.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ScreenVertex.h"
+#include "shellcore/ShellServices.h"
 #include "textures/KSprImage.h"
 
 struct TileQuad {

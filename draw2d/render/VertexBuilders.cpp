@@ -7,8 +7,8 @@
 #include "lumiva/PrimitiveRecords.h"
 #include "draw2d/render/ScreenPictureRenderers.h"
 #include "draw2d/render/VertexLock.h"
-#include "shell/ScreenVertex.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ScreenVertex.h"
+#include "shellcore/ShellServices.h"
 #include "textures/KJpgImage.h"
 
 void SetScreenVertex(KScreenVertex& v, float x, float y, float z, DWORD colour) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "lumiva/PrimitiveRecords.h"
-#include "shell/ScreenVertex.h"
+#include "shellcore/ScreenVertex.h"
 
 class KShellServices;
 class KJpgImage;

@@ -4,8 +4,8 @@
 
 #include <d3d9.h>
 
-#include "shell/ScreenVertex.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ScreenVertex.h"
+#include "shellcore/ShellServices.h"
 
 class KVertexLock {
 public:

@@ -3,7 +3,7 @@
 #include "basrel/HostIntegers.h"
 #include "draw2d/scene/SceneVertex.h"
 #include "draw2d/scene/StageStates.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellServices.h"
 #include "textures/KSprImage.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "draw2d/scene/CornerPicture.h"
 #include "draw2d/scene/QuadStrip.h"
 #include "draw2d/scene/StageStates.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellServices.h"
 #include "textures/KSprImage.h"
 
 void DrawTilesOnCornersSplit(KShellServices& shell, const float* corners, const KFrameTilesView& tiles, DWORD colour,

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "draw2d/scene/CornerPicture.h"
-#include "shell/D3DShell.h"
-#include "shell/ShellServices.h"
+#include "shellcore/D3DShell.h"
+#include "shellcore/ShellServices.h"
 
 D3DXVECTOR3 ComputeCornerVector(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float s0, float s1, float s) {
     const float t = (s - s0) / (s1 - s0);

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "basrel/HostIntegers.h"
-#include "shell/ScreenVertex.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ScreenVertex.h"
+#include "shellcore/ShellServices.h"
 #include "textures/KSprImage.h"
 
 namespace {

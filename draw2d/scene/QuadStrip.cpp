@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/ShellServices.h"
+#include "shellcore/ShellServices.h"
 
 DWORD ModulateColor(DWORD grid, DWORD colour) {
     DWORD out = grid & 0xFF000000u;

@@ -4,7 +4,7 @@
 
 #include "draw2d/scene/QuadStrip.h"
 #include "draw2d/scene/StageStates.h"
-#include "shell/ShellServices.h"
+#include "shellcore/ShellServices.h"
 #include "textures/KJpgImage.h"
 
 namespace {

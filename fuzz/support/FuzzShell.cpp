@@ -6,7 +6,7 @@
 
 #include "HostGlobals.h"
 #include "d3d9/Control.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/KDrawShell.h"
 #include "shell/ModuleExports.h"
 

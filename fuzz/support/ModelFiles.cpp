@@ -9,7 +9,7 @@
 #include "MeshFileWriter.h"
 #include "scene/KAnimation.h"
 #include "scene/KMesh.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "support/FuzzDevice.h"
 #include "support/FuzzTarget.h"
 #include "textures/TextureManager.h"

@@ -12,8 +12,8 @@
 #include "d3d9/Registry.h"
 #include "d3d9/Surface.h"
 #include "d3d9/Texture.h"
-#include "d3d9/raster/Combiner.h"
-#include "d3d9/raster/RasterWorkers.h"
+#include "d3d9/raster/pixel/Combiner.h"
+#include "d3d9/raster/primitive/RasterWorkers.h"
 
 namespace lumiva::d3d9 {
 namespace {

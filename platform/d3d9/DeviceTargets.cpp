@@ -8,7 +8,7 @@
 #include "d3d9/Surface.h"
 #include "d3d9/SurfaceCopy.h"
 #include "d3d9/Texture.h"
-#include "d3d9/raster/RasterWorkers.h"
+#include "d3d9/raster/primitive/RasterWorkers.h"
 
 namespace lumiva::d3d9 {
 namespace {

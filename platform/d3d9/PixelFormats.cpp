@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "d3d9/raster/TexelFormats.h"
+#include "d3d9/raster/pixel/TexelFormats.h"
 
 namespace lumiva::d3d9 {
 namespace {

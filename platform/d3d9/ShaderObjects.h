@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "d3d9/raster/ShaderProgram.h"
+#include "d3d9/raster/vertex/ShaderProgram.h"
 
 #include "d3d9/ComObject.h"
 #include "d3d9/Resource.h"

@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "d3d9/raster/RowKernels.h"
+#include "d3d9/raster/spans/RowKernels.h"
 
 namespace lumiva::d3d9 {
 

@@ -3,7 +3,7 @@
 #include "XFileWriter.h"
 #include "effects/BeamFixture.h"
 #include "effects/KDebugMeshSet.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/KDrawShell.h"
 
 namespace beam_test {

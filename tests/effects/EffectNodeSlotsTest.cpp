@@ -6,7 +6,7 @@
 #include "lumiva/PrimitiveRecords.h"
 #include "effects/EffectNodeFixture.h"
 #include "effects/K3DEffectSetCache.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 namespace effect_node_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "effects/EffectFileFixture.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 
 namespace effect_file_test {
 namespace {

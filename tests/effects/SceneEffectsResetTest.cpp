@@ -7,7 +7,7 @@
 #include "effects/KRibbon.h"
 #include "effects/KStaticMesh.h"
 #include "effects/SceneEffectsFixture.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 
 namespace scene_effects_test {
 namespace {

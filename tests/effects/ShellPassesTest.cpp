@@ -14,7 +14,7 @@
 #include "effects/SceneEffectsFixture.h"
 #include "lumiva/PrimitiveRecords.h"
 #include "shell/KDrawShell.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "textures/KImageTexture.h"
 #include "textures/PictureServices.h"
 

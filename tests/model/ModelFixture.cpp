@@ -8,7 +8,7 @@
 #include "lumiva/basrel/DebugLog.h"
 #include "scene/KMaterial.h"
 #include "scene/KModelManager.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "support/WindowedDevice.h"
 #include "textures/TextureManager.h"
 #include "win32/Control.h"

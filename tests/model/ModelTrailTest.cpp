@@ -13,7 +13,7 @@
 #include "ModelManagerFixture.h"
 #include "effects/KBindEffectSet.h"
 #include "scene/KMesh.h"
-#include "shell/ClientSettings.h"
+#include "shellcore/ClientSettings.h"
 #include "win32/Control.h"
 
 namespace model_test::model_trail_test {

@@ -15,7 +15,7 @@
 #include "shape/KShapeModel.h"
 #include "scene/KMesh.h"
 #include "shell/KDrawShell.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace model_test::model_update_test {

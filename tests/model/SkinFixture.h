@@ -18,7 +18,7 @@
 #include "ModelFixture.h"
 #include "scene/KMaterial.h"
 #include "scene/KMesh.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "support/SkinningContract.h"
 
 namespace model_test {

@@ -9,7 +9,7 @@
 #include "place/PlaceClocks.h"
 #include "place/SceneLight.h"
 #include "scene/KModelProxy.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace place_test {

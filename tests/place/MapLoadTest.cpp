@@ -10,7 +10,7 @@
 #include "place/KPlayerActionTable.h"
 #include "place/RegionPack.h"
 #include "shell/KDrawShell.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "d3d9/Control.h"
 
 namespace place_test {

@@ -4,7 +4,7 @@
 
 #include "JpegImage.h"
 #include "place/PlaceClocks.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/VideoPolicy.h"
 #include "win32/Control.h"
 
 namespace overlay_test {

@@ -14,8 +14,8 @@
 #include "PlaceOverlayWriter.h"
 #include "place/PlaceMap.h"
 #include "place/ScenePlaceHost.h"
-#include "shell/ShellGlobals.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/VideoPolicy.h"
 #include "support/QuietPlaceHost.h"
 #include "win32/Control.h"
 

@@ -7,7 +7,7 @@
 #include "d3d9/Control.h"
 #include "place/RegionReader.h"
 #include "place/ScenePlaceHost.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "textures/KJpgImage.h"
 
 namespace place_test {

@@ -29,7 +29,7 @@
 #include "place/Weather.h"
 #include "scene/K3DSceneNode.h"
 #include "shell/ModuleExports.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "support/QuietPlaceHost.h"
 #include "support/VirtualSlot.h"
 #include "win32/Control.h"

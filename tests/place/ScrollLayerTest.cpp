@@ -12,9 +12,9 @@
 #include "place/ScrollLayer.h"
 #include "place/ScrollSetting.h"
 #include "place/ScrollSettingUpdate.h"
-#include "shell/D3DShell.h"
+#include "shellcore/D3DShell.h"
 #include "shell/KDrawShell.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/VideoPolicy.h"
 #include "win32/Control.h"
 
 namespace overlay_test {

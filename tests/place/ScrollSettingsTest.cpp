@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScenePlaceFixture.h"
-#include "shell/D3DShell.h"
+#include "shellcore/D3DShell.h"
 
 namespace place_test {
 namespace {

@@ -7,8 +7,8 @@
 #include "OverlayFixture.h"
 #include "place/PlaceClocks.h"
 #include "place/TiledPicture.h"
-#include "shell/ShellGlobals.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/ShellGlobals.h"
+#include "shellcore/VideoPolicy.h"
 #include "win32/Control.h"
 
 namespace overlay_test {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "SceneNodeFixture.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace scene_test {

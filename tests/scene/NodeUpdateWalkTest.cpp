@@ -1,7 +1,7 @@
 // The per-frame walk: where it starts, what it visits, what it returns, and
 // the update of the effect node and model a node carries.
 #include "SceneNodeFixture.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace scene_test {

@@ -4,7 +4,7 @@
 
 #include "scene/NodeRegistration.h"
 #include "shell/ModuleExports.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace scene_test {

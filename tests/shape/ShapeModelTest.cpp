@@ -12,7 +12,7 @@
 #include "shape/KShapeModel.h"
 #include "shape/ShapeAnimScratch.h"
 #include "shape/ShapeDrawParams.h"
-#include "shell/ClientSettings.h"
+#include "shellcore/ClientSettings.h"
 #include "support/ShellFixture.h"
 #include "support/VirtualSlot.h"
 

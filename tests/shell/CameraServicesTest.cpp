@@ -9,7 +9,7 @@
 #include "shell/FrameState.h"
 #include "shell/NeighbourServices.h"
 #include "support/CallLogFixture.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 namespace shell_test {
 namespace {

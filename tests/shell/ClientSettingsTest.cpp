@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DrawShellFixture.h"
-#include "shell/ClientSettings.h"
+#include "shellcore/ClientSettings.h"
 #include "shell/NeighbourServices.h"
 #include "textures/TextureRecord.h"
 #include "win32/Control.h"

@@ -10,10 +10,10 @@
 #include "lumiva/basrel/HostGlobals.h"
 #include "lumiva/basrel/KStringMap.h"
 #include "d3d9/Control.h"
-#include "shell/D3DDevice.h"
-#include "shell/D3DShell.h"
-#include "shell/D3DShellStartup.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShell.h"
+#include "shellcore/D3DShellStartup.h"
+#include "shellcore/VideoPolicy.h"
 #include "win32/Control.h"
 
 namespace {

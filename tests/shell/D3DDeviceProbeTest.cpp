@@ -6,8 +6,8 @@
 #include "FakeDirect3D9.h"
 #include "ShellTestSupport.h"
 #include "lumiva/basrel/KStringMap.h"
-#include "shell/D3DDevice.h"
-#include "shell/D3DShell.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShell.h"
 #include "win32/Control.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "FakeDirect3D9.h"
 #include "ShellTestSupport.h"
-#include "shell/D3DShell.h"
+#include "shellcore/D3DShell.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "d3d9/Control.h"
 #include "place/PakPreload.h"
 #include "place/ScenePlaceHost.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/NeighbourServices.h"
 #include "support/CallLogFixture.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace shell_test {

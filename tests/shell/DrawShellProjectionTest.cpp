@@ -6,7 +6,7 @@
 #include "DrawShellFixture.h"
 #include "lumiva/basrel/KStringMap.h"
 #include "d3d9/Control.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace shell_test {

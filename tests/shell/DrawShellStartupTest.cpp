@@ -6,10 +6,10 @@
 #include "lumiva/basrel/KStringMap.h"
 #include "d3d9/Control.h"
 #include "scene/KModelManager.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/NeighbourServices.h"
 #include "support/CallLogFixture.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace shell_test {

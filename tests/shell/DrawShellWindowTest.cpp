@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "DrawShellFixture.h"
-#include "shell/D3DDevice.h"
-#include "shell/D3DShell.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShell.h"
 #include "win32/Control.h"
 
 namespace shell_test {

@@ -11,12 +11,12 @@
 #include "FrameFixture.h"
 #include "scene/KModel.h"
 #include "scene/KModelManager.h"
-#include "shell/ClientSettings.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/ClientSettings.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/FrameState.h"
 #include "shell/NeighbourServices.h"
 #include "support/CallLogFixture.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace shell_test {

@@ -6,7 +6,7 @@
 
 #include "ImageCacheFixture.h"
 #include "d3d9/Control.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "textures/KJpgImage.h"
 
 namespace shell_test {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "FrameFixture.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 namespace shell_test {
 namespace {

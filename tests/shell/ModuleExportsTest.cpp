@@ -33,7 +33,7 @@ TEST(ModuleExports, InternalsStayHidden) {
 #include "lumiva/basrel/HostGlobals.h"
 #include "ddraw/Control.h"
 #include "scene/NodeRegistration.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace shell_test {

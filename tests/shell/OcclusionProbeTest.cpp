@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FrameFixture.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 
 namespace shell_test {
 namespace {

@@ -8,7 +8,7 @@
 #include "win32/Control.h"
 #include "shell/NeighbourServices.h"
 #include "support/CallLogFixture.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/VideoPolicy.h"
 
 namespace shell_test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "ScreenCaptureSupport.h"
 #include "d3d9/Control.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 
 namespace shell_test {
 namespace {

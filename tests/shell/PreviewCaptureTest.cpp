@@ -7,7 +7,7 @@
 #include "JpegWriter.h"
 #include "ScreenCaptureSupport.h"
 #include "d3d9/Control.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "shell/PreviewRender.h"
 #include "shell/PreviewSources.h"
 #include "lumiva/PrimitiveRecords.h"

@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "d3d9/Control.h"
-#include "shell/D3DDevice.h"
-#include "shell/D3DShell.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShell.h"
 #include "shell/PreviewRender.h"
 #include "textures/NamedTexturePool.h"
 #include "win32/Control.h"

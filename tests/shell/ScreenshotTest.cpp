@@ -5,8 +5,8 @@
 
 #include "ScreenCaptureSupport.h"
 #include "d3d9/Control.h"
-#include "shell/D3DShell.h"
-#include "shell/GdiplusJpeg.h"
+#include "shellcore/D3DShell.h"
+#include "shellcore/GdiplusJpeg.h"
 #include "win32/Control.h"
 
 namespace shell_test {

@@ -5,8 +5,8 @@
 #include "ImageCacheFixture.h"
 #include "lumiva/basrel/FileNameId.h"
 #include "d3d9/Control.h"
-#include "shell/D3DShell.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/D3DShell.h"
+#include "shellcore/ShellGlobals.h"
 #include "textures/KJpgImage.h"
 #include "textures/PictureServices.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/D3DDevice.h"
-#include "shell/D3DShell.h"
-#include "shell/SkinningShaders.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShell.h"
+#include "shellcore/SkinningShaders.h"
+#include "shellcore/VideoPolicy.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <d3dx9.h>
 
-#include "d3d9/raster/VertexProcessing.h"
+#include "d3d9/raster/vertex/VertexProcessing.h"
 #include "support/SkinningContract.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "shell/FrameState.h"
 #include "shell/NeighbourServices.h"
 #include "support/CallLogFixture.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/VideoPolicy.h"
 #include "win32/Control.h"
 
 namespace shell_test {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "ShellTestSupport.h"
-#include "shell/SystemSurvey.h"
-#include "shell/SystemSurveyCpu.h"
+#include "shellcore/SystemSurvey.h"
+#include "shellcore/SystemSurveyCpu.h"
 #include "win32/Control.h"
 
 namespace {

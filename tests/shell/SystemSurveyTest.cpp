@@ -7,9 +7,9 @@
 #include "ShellTestSupport.h"
 #include "d3d9/Control.h"
 #include "ddraw/Control.h"
-#include "shell/D3DShell.h"
-#include "shell/SystemSurvey.h"
-#include "shell/SystemSurveyCpu.h"
+#include "shellcore/D3DShell.h"
+#include "shellcore/SystemSurvey.h"
+#include "shellcore/SystemSurveyCpu.h"
 #include "win32/Control.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "ShellTestSupport.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/VideoPolicy.h"
 
 namespace {
 

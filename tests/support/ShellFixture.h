@@ -34,7 +34,7 @@
 #include "ddraw/Control.h"
 #include "shell/KDrawShell.h"
 #include "shell/ModuleExports.h"
-#include "shell/ShellGlobals.h"
+#include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
 
 namespace test_support {

@@ -14,7 +14,7 @@
 #include <d3dx9.h>
 
 #include "d3d9/raster/RasterTypes.h"
-#include "shell/SkinningShaders.h"
+#include "shellcore/SkinningShaders.h"
 
 namespace skinning_contract {
 

@@ -9,7 +9,7 @@
 #include "JpegWriter.h"
 #include "PictureFixture.h"
 #include "d3d9/Control.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/VideoPolicy.h"
 #include "textures/KJpgImage.h"
 #include "textures/PictureServices.h"
 

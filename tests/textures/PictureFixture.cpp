@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "lumiva/basrel/DebugLog.h"
-#include "shell/D3DDevice.h"
-#include "shell/D3DShellStartup.h"
+#include "shellcore/D3DDevice.h"
+#include "shellcore/D3DShellStartup.h"
 #include "textures/Control.h"
 
 namespace pictures_test {

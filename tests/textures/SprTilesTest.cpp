@@ -10,7 +10,7 @@
 #include "PictureFixture.h"
 #include "SprWriter.h"
 #include "d3d9/Control.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/VideoPolicy.h"
 #include "textures/Control.h"
 #include "textures/KSprImage.h"
 #include "textures/PictureServices.h"

@@ -5,7 +5,7 @@
 #include "DxtBlocks.h"
 #include "SprWriter.h"
 #include "lumiva/basrel/DebugLog.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 #include "textures/NamedTexturePool.h"
 #include "win32/Control.h"
 

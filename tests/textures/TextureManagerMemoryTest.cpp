@@ -5,7 +5,7 @@
 
 #include "TextureManagerFixture.h"
 #include "d3d9/Control.h"
-#include "shell/VideoPolicy.h"
+#include "shellcore/VideoPolicy.h"
 #include "win32/Control.h"
 
 namespace texmgr_test {

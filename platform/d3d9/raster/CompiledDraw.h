@@ -4,11 +4,11 @@
 // it was folded from changes.
 #pragma once
 
-#include "d3d9/raster/FastSpans.h"
-#include "d3d9/raster/PixelState.h"
-#include "d3d9/raster/PrimitiveSink.h"
+#include "d3d9/raster/spans/FastSpans.h"
+#include "d3d9/raster/pixel/PixelState.h"
+#include "d3d9/raster/primitive/PrimitiveSink.h"
 #include "d3d9/raster/RasterPipeline.h"
-#include "d3d9/raster/VertexProcessing.h"
+#include "d3d9/raster/vertex/VertexProcessing.h"
 
 namespace raster {
 

@@ -6,9 +6,9 @@
 #include "d3d9/ShaderObjects.h"
 #include "d3d9/Texture.h"
 #include "d3d9/raster/RasterPipeline.h"
-#include "d3d9/raster/RasterWorkers.h"
-#include "d3d9/raster/VertexFetch.h"
-#include "d3d9/raster/VertexLayout.h"
+#include "d3d9/raster/primitive/RasterWorkers.h"
+#include "d3d9/raster/vertex/VertexFetch.h"
+#include "d3d9/raster/vertex/VertexLayout.h"
 
 namespace raster {
 

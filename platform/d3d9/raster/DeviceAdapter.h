@@ -7,7 +7,7 @@
 
 #include "d3d9/DrawPipeline.h"
 #include "d3d9/raster/CompiledDraw.h"
-#include "d3d9/raster/FrameBins.h"
+#include "d3d9/raster/primitive/FrameBins.h"
 
 namespace raster {
 

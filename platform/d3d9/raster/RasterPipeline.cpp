@@ -5,18 +5,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "d3d9/raster/Clipper.h"
+#include "d3d9/raster/primitive/Clipper.h"
 #include "d3d9/raster/CompiledDraw.h"
-#include "d3d9/raster/FastSpans.h"
-#include "d3d9/raster/FrameBins.h"
-#include "d3d9/raster/PixelState.h"
-#include "d3d9/raster/PrimitiveAssembly.h"
-#include "d3d9/raster/RasterWorkers.h"
-#include "d3d9/raster/Rasterizer.h"
-#include "d3d9/raster/TexelFormats.h"
-#include "d3d9/raster/VertexProcessing.h"
-#include "d3d9/raster/VertexStore.h"
-#include "d3d9/raster/ViewportMapping.h"
+#include "d3d9/raster/spans/FastSpans.h"
+#include "d3d9/raster/primitive/FrameBins.h"
+#include "d3d9/raster/pixel/PixelState.h"
+#include "d3d9/raster/primitive/PrimitiveAssembly.h"
+#include "d3d9/raster/primitive/RasterWorkers.h"
+#include "d3d9/raster/rasterization/Rasterizer.h"
+#include "d3d9/raster/pixel/TexelFormats.h"
+#include "d3d9/raster/vertex/VertexProcessing.h"
+#include "d3d9/raster/vertex/VertexStore.h"
+#include "d3d9/raster/primitive/ViewportMapping.h"
 
 namespace raster {
 

@@ -6,7 +6,7 @@
 #include "ListsFixture.h"
 #include "draw2d/lists/ComposeTexture.h"
 #include "draw2d/lists/GreySurface.h"
-#include "shell/D3DDevice.h"
+#include "shellcore/D3DDevice.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "DeviceFixture.h"
-#include "d3d9/raster/ShaderProgram.h"
+#include "d3d9/raster/vertex/ShaderProgram.h"
 
 namespace {
 

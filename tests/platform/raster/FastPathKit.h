@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "RasterTestKit.h"
-#include "d3d9/raster/PixelState.h"
-#include "d3d9/raster/TexturedSpans.h"
+#include "d3d9/raster/pixel/PixelState.h"
+#include "d3d9/raster/spans/TexturedSpans.h"
 
 namespace rastertest::fast_path_test {
 

@@ -13,7 +13,7 @@
 
 #include "d3d9/Control.h"
 #include "d3d9/Surface.h"
-#include "d3d9/raster/RasterWorkers.h"
+#include "d3d9/raster/primitive/RasterWorkers.h"
 #include "RasterTestKit.h"
 #include "support/WindowedDevice.h"
 #include "win32/Control.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "RasterTestKit.h"
-#include "d3d9/raster/PixelState.h"
+#include "d3d9/raster/pixel/PixelState.h"
 
 namespace rastertest::quad_edge_test {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "RasterTestKit.h"
 #include "d3d9/Control.h"
-#include "d3d9/raster/FrameBins.h"
-#include "d3d9/raster/RasterWorkers.h"
+#include "d3d9/raster/primitive/FrameBins.h"
+#include "d3d9/raster/primitive/RasterWorkers.h"
 
 namespace rastertest::raster_bands_thread_test {
 namespace {

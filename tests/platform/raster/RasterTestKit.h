@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "d3d9/raster/FastSpans.h"
+#include "d3d9/raster/spans/FastSpans.h"
 #include "d3d9/raster/RasterPipeline.h"
 #include "d3d9/raster/RasterTypes.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "RasterTestKit.h"
-#include "d3d9/raster/RowKernels.h"
-#include "d3d9/raster/TexelFormats.h"
+#include "d3d9/raster/spans/RowKernels.h"
+#include "d3d9/raster/pixel/TexelFormats.h"
 
 namespace rastertest {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "d3d9/raster/RowKernels.h"
+#include "d3d9/raster/spans/RowKernels.h"
 
 namespace rastertest::row_kernels_thread_test {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "FastPathKit.h"
 #include "RasterTestKit.h"
-#include "d3d9/raster/PixelState.h"
-#include "d3d9/raster/RasterWorkers.h"
-#include "d3d9/raster/RowKernels.h"
+#include "d3d9/raster/pixel/PixelState.h"
+#include "d3d9/raster/primitive/RasterWorkers.h"
+#include "d3d9/raster/spans/RowKernels.h"
 
 namespace rastertest::fast_path_test {
 namespace {

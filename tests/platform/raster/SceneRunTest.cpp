@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "d3d9/raster/RowKernels.h"
-#include "d3d9/raster/SceneRun.h"
-#include "d3d9/raster/SceneRunFloat.h"
+#include "d3d9/raster/spans/RowKernels.h"
+#include "d3d9/raster/perspective/SceneRun.h"
+#include "d3d9/raster/perspective/SceneRunFloat.h"
 
 namespace rastertest {
 namespace {

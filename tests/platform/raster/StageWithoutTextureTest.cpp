@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "RasterTestKit.h"
-#include "d3d9/raster/PixelState.h"
-#include "d3d9/raster/RowKernels.h"
+#include "d3d9/raster/pixel/PixelState.h"
+#include "d3d9/raster/spans/RowKernels.h"
 
 namespace rastertest::stage_without_texture_test {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "d3d9/PixelFormats.h"
-#include "d3d9/raster/TexelFormats.h"
-#include "d3d9/raster/TextureSampler.h"
+#include "d3d9/raster/pixel/TexelFormats.h"
+#include "d3d9/raster/pixel/TextureSampler.h"
 
 namespace {
 

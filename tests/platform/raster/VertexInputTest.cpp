@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RasterTestKit.h"
-#include "d3d9/raster/VertexLayout.h"
+#include "d3d9/raster/vertex/VertexLayout.h"
 
 namespace rastertest::vertex_input_test {
 namespace {

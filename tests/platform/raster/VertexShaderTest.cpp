@@ -11,7 +11,7 @@
 #include <d3dx9.h>
 
 #include "RasterTestKit.h"
-#include "d3d9/raster/VertexProcessing.h"
+#include "d3d9/raster/vertex/VertexProcessing.h"
 
 namespace rastertest::vertex_shader_test {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "RasterTestKit.h"
-#include "d3d9/raster/VertexFetch.h"
-#include "d3d9/raster/VertexProcessing.h"
+#include "d3d9/raster/vertex/VertexFetch.h"
+#include "d3d9/raster/vertex/VertexProcessing.h"
 
 namespace rastertest::vertex_stage_test {
 namespace {

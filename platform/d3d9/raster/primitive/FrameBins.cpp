@@ -1,0 +1,169 @@
+#include "d3d9/raster/primitive/FrameBins.h"
+
+#include <algorithm>
+
+#include "d3d9/raster/CompiledDraw.h"
+#include "d3d9/raster/primitive/PrimitiveAssembly.h"
+#include "d3d9/raster/primitive/RasterWorkers.h"
+
+namespace raster {
+
+namespace {
+
+// A vertex through the vertex stage and its share of assembly and binning
+// costs about as much as this many pixels: deferred draws with fewer
+// vertices than ThreadedPixels() / this are not worth waking the workers.
+constexpr int64_t kPixelsPerVertex = 64;
+// Deferred draws that follow each other share a job until it holds this
+// many vertices.
+constexpr uint64_t kRunVertices = 512;
+
+}  // namespace
+
+void FrameBins::Uses(const void* memory) {
+    if (memory) memory_.insert(memory);
+}
+
+bool FrameBins::UsesMemory(const void* memory) const { return memory_.count(memory) != 0; }
+
+size_t FrameBins::VertexCount() const {
+    size_t count = size_t(deferredVertices_);
+    for (size_t b = 0; b < used_; ++b) count += bins_[b]->VertexCount();
+    return count;
+}
+
+size_t FrameBins::NewBins() {
+    if (used_ == bins_.size()) bins_.push_back(std::make_unique<PrimitiveBins>());
+    return used_++;
+}
+
+// The caller's primitives go after every draw kept before them.
+PrimitiveBins& FrameBins::CallerBins() {
+    if (!callerOpen_) {
+        NewBins();
+        callerOpen_ = true;
+    }
+    return *bins_[used_ - 1];
+}
+
+void FrameBins::Defer(const DrawCommand& draw, const CompiledDraw& compiled,
+                      const void* const (&buffers)[kMaxStreams + 1]) {
+    Deferred& kept = deferred_.emplace_back(Deferred{draw, &compiled, {}});
+    std::copy(std::begin(buffers), std::end(buffers), std::begin(kept.buffers));
+    const uint64_t vertices = VerticesForPrimitives(draw.primitiveType, draw.primitiveCount);
+    deferredVertices_ += vertices;
+    const bool joins = !callerOpen_ && !runs_.empty() && !runs_.back().assembled &&
+                       runs_.back().bins == used_ - 1 && runs_.back().vertices < kRunVertices;
+    if (!joins) runs_.push_back(Run{NewBins(), deferred_.size() - 1, deferred_.size() - 1, 0, false});
+    runs_.back().end = deferred_.size();
+    runs_.back().vertices += vertices;
+    callerOpen_ = false;
+    for (const void* buffer : buffers) {
+        if (!buffer) continue;
+        std::vector<size_t>& runs = readers_[buffer];
+        if (runs.empty() || runs.back() != runs_.size() - 1) runs.push_back(runs_.size() - 1);
+    }
+}
+
+void FrameBins::Assemble(Run& run) {
+    bins_[run.bins]->PrepareTriangles(true);
+    for (size_t d = run.first; d < run.end; ++d)
+        DrawKept(deferred_[d].command, *deferred_[d].compiled, *bins_[run.bins]);
+    run.assembled = true;
+}
+
+void FrameBins::AssembleDrawsReading(const void* buffer) {
+    const auto readers = readers_.find(buffer);
+    if (readers == readers_.end()) return;
+    for (size_t r : readers->second) {
+        Run& run = runs_[r];
+        if (run.assembled) continue;
+        Assemble(run);
+        deferredVertices_ -= run.vertices;
+    }
+    readers_.erase(readers);
+}
+
+void FrameBins::Point(const RasterContext& ctx, const ScreenVertex& v) { CallerBins().Point(ctx, v); }
+
+void FrameBins::Line(const RasterContext& ctx, const ScreenVertex& a, const ScreenVertex& b, bool includeLast) {
+    CallerBins().Line(ctx, a, b, includeLast);
+}
+
+void FrameBins::Triangle(const RasterContext& ctx, const ScreenVertex& v0, const ScreenVertex& v1,
+                         const ScreenVertex& v2) {
+    CallerBins().Triangle(ctx, v0, v1, v2);
+}
+
+void FrameBins::TrianglePair(const RasterContext& ctx, const ScreenVertex* const a[3],
+                             const ScreenVertex* const b[3]) {
+    CallerBins().TrianglePair(ctx, a, b);
+}
+
+// Each deferred draw writes only its own bins, so the draws run side by
+// side; what they make does not depend on the thread.
+void FrameBins::AssembleDeferred() {
+    if (deferredVertices_ == 0) return;
+    const bool worthThreads = int64_t(deferredVertices_) * kPixelsPerVertex >= ThreadedPixels();
+    RunBands(
+        int(runs_.size()),
+        [this](int job) {
+            Run& run = runs_[size_t(job)];
+            if (!run.assembled) Assemble(run);
+        },
+        worthThreads ? RasterThreads() : 1);
+}
+
+size_t FrameBins::StripCount() const {
+    size_t strips = 0;
+    for (size_t b = 0; b < used_; ++b) strips = std::max(strips, bins_[b]->StripCount());
+    return strips;
+}
+
+// Costliest first: the workers take strips in this order, so the long ones
+// start early and the short ones fill the gaps at the end.
+std::vector<int> FrameBins::StripsByCost(size_t strips) const {
+    std::vector<int64_t> costs(strips, 0);
+    for (size_t b = 0; b < used_; ++b)
+        for (size_t s = 0; s < strips; ++s) costs[s] += bins_[b]->StripCost(s);
+    std::vector<int> order(strips);
+    for (size_t s = 0; s < strips; ++s) order[s] = int(s);
+    std::stable_sort(order.begin(), order.end(), [&costs](int a, int b) { return costs[size_t(a)] > costs[size_t(b)]; });
+    return order;
+}
+
+void FrameBins::RasterizeStrips() {
+    int64_t boxPixels = 0;
+    for (size_t b = 0; b < used_; ++b) boxPixels += bins_[b]->BoxPixels();
+    if (boxPixels == 0) return;
+    const int threads = boxPixels >= ThreadedPixels() ? RasterThreads() : 1;
+    const size_t strips = StripCount();
+    const std::vector<int> order = threads > 1 ? StripsByCost(strips) : std::vector<int>();
+    RunBands(
+        int(strips),
+        [&](int band) {
+            const int strip = order.empty() ? band : order[size_t(band)];
+            for (size_t b = 0; b < used_; ++b) bins_[b]->RasterizeStrip(strip);
+        },
+        threads);
+}
+
+void FrameBins::Rasterize() {
+    AssembleDeferred();
+    RasterizeStrips();
+    Forget();
+}
+
+void FrameBins::Forget() {
+    owners_.clear();
+    memory_.clear();
+    for (const std::unique_ptr<PrimitiveBins>& bins : bins_) bins->Clear();  // unused ones age too
+    used_ = 0;
+    callerOpen_ = false;
+    deferred_.clear();
+    runs_.clear();
+    deferredVertices_ = 0;
+    readers_.clear();
+}
+
+}  // namespace raster

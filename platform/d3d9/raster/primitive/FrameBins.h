@@ -1,0 +1,95 @@
+// A frame's draws kept for the workers. A flush runs in two steps: first
+// the deferred draws' vertex stage and primitive assembly, a run of
+// consecutive draws a job, each run into its own bins; then every strip of rows runs the primitives of
+// all the frame's bins that reach it, in draw order, strips side by side.
+// A strip's pixels see the same writes in the same order whatever thread
+// runs it and however many there are, so the frame is the same for any
+// thread count.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "d3d9/raster/primitive/PrimitiveBins.h"
+#include "d3d9/raster/RasterTypes.h"
+
+namespace raster {
+
+struct CompiledDraw;
+
+class FrameBins final : public PrimitiveSink {
+public:
+    static constexpr int kStripRows = PrimitiveBins::kStripRows;
+
+    // Keeps `owner` (what the next primitives' contexts and deferred draws
+    // point into) alive until the frame is rasterized.
+    void Keep(std::shared_ptr<const void> owner) { owners_.push_back(std::move(owner)); }
+    // Memory the kept draws read or write (targets, texture levels, vertex
+    // and index buffers): a flush is due before anyone else touches it.
+    void Uses(const void* memory);
+    bool UsesMemory(const void* memory) const;
+    // Vertices kept, those the deferred draws will make included: the
+    // device flushes a frame that grows past a bound.
+    size_t VertexCount() const;
+
+    // Keeps a draw whose vertices are processed and primitives assembled on
+    // the workers at the flush. Everything `draw` points into (states,
+    // streams, indices) and `compiled` must stay as they are until then.
+    // `buffers`: the memory of the buffers the draw reads, null where none.
+    void Defer(const DrawCommand& draw, const CompiledDraw& compiled, const void* const (&buffers)[kMaxStreams + 1]);
+
+    // Runs, on the caller, the vertex stage of the deferred draws that read
+    // `buffer`, so that it may change: their primitives keep their place.
+    void AssembleDrawsReading(const void* buffer);
+
+    // Rasterizes every kept primitive on the workers and forgets them.
+    void Rasterize();
+
+    // Primitives processed by the caller, kept after those deferred before.
+    void Point(const RasterContext& ctx, const ScreenVertex& v) override;
+    void Line(const RasterContext& ctx, const ScreenVertex& a, const ScreenVertex& b, bool includeLast) override;
+    void Triangle(const RasterContext& ctx, const ScreenVertex& v0, const ScreenVertex& v1,
+                  const ScreenVertex& v2) override;
+    void TrianglePair(const RasterContext& ctx, const ScreenVertex* const a[3], const ScreenVertex* const b[3]) override;
+
+private:
+    struct Deferred {
+        DrawCommand command;
+        const CompiledDraw* compiled;
+        const void* buffers[kMaxStreams + 1];  // the streams' and the indices', null where none
+    };
+    // Consecutive deferred draws assembled by one job into one set of bins,
+    // in order: small draws share the cost of a job and of their bins.
+    struct Run {
+        size_t bins;         // index into bins_
+        size_t first, end;   // [first, end) of deferred_
+        uint64_t vertices;   // what the draws will make, about
+        bool assembled;
+    };
+
+    PrimitiveBins& CallerBins();
+    size_t NewBins();
+    void AssembleDeferred();
+    void Assemble(Run& run);
+    void RasterizeStrips();
+    size_t StripCount() const;
+    std::vector<int> StripsByCost(size_t strips) const;
+    void Forget();
+
+    std::vector<std::shared_ptr<const void>> owners_;
+    std::unordered_set<const void*> memory_;
+    // [0, used_) hold this frame's primitives in draw order; the rest are
+    // storage kept for the next frames.
+    std::vector<std::unique_ptr<PrimitiveBins>> bins_;
+    size_t used_ = 0;
+    bool callerOpen_ = false;  // the last used bins take the caller's primitives
+    std::vector<Deferred> deferred_;
+    std::vector<Run> runs_;
+    uint64_t deferredVertices_ = 0;
+    // The runs not yet assembled that read each buffer, in order.
+    std::unordered_map<const void*, std::vector<size_t>> readers_;
+};
+
+}  // namespace raster
