@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ScratchFolder.h"
+#include "support/ScratchFolder.h"
 #include "basrel/BasrelReset.h"
 #include "lumiva/basrel/DataRoot.h"
 #include "lumiva/basrel/DebugLog.h"

@@ -23,7 +23,7 @@
 
 #include "ByteWriter.h"
 #include "JpegWriter.h"
-#include "ScratchFolder.h"
+#include "support/ScratchFolder.h"
 #include "SprWriter.h"
 #include "basrel/BasrelReset.h"
 #include "lumiva/basrel/DataRoot.h"

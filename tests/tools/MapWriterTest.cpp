@@ -10,7 +10,7 @@
 #include "DataRoot.h"
 #include "MapGenerator.h"
 #include "MapWriter.h"
-#include "ScratchFolder.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 

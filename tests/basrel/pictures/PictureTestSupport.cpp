@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "ScratchFolder.h"
+#include "support/ScratchFolder.h"
 #include "BasrelReset.h"
 #include "ByteWriter.h"
 #include "DataRoot.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "BasrelReset.h"
-#include "ScratchFolder.h"
+#include "support/ScratchFolder.h"
 #include "DataRoot.h"
 #include "d3d9.h"
 #include "d3d9/Control.h"
