@@ -4,7 +4,7 @@
 
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 
 void KDrawShell::SetPresentExclusion(BYTE on, int left, int top, int right, int bottom) {
     g_PresentBandsOn = on;
@@ -14,7 +14,7 @@ void KDrawShell::SetPresentExclusion(BYTE on, int left, int top, int right, int 
     g_PresentBandsRect[3] = bottom;
 }
 
-void KDrawShell::RenderDebugMeshes(WORD id, DWORD a, DWORD b) { neighbours::DrawDebugMeshes(id, a, b); }
+void KDrawShell::RenderDebugMeshes(WORD id, DWORD a, DWORD b) { logged::DrawDebugMeshes(id, a, b); }
 
 void KDrawShell::MoveFreeCamera(BYTE direction, WORD amount) {
     const float step = static_cast<float>(amount);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "lumiva/basrel/KIniFile.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 
 int g_ShowDebugInfo = 0;
 KCoolSettings g_CoolSettings;
@@ -131,11 +131,11 @@ void ReadCoolSettings() {
     ini.GetString("Cool", "Texture", "", texture, sizeof texture);
     // A reload must not leak the record the previous read took.
     ReleaseCoolTexture();
-    g_CoolSettings.texture = neighbours::TextureManagerLoadTexture(texture, nullptr, 0, 1, 0);
+    g_CoolSettings.texture = logged::TextureManagerLoadTexture(texture, nullptr, 0, 1, 0);
 }
 
 void ReleaseCoolTexture() {
-    if (g_CoolSettings.texture) neighbours::TextureManagerReleaseTexture(g_CoolSettings.texture);
+    if (g_CoolSettings.texture) logged::TextureManagerReleaseTexture(g_CoolSettings.texture);
     g_CoolSettings.texture = nullptr;
 }
 

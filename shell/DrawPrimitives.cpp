@@ -15,7 +15,7 @@
 #include "draw2d/render/VertexLock.h"
 #include "scene/K3DSceneNode.h"
 #include "shell/KDrawShell.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "shell/ScreenProjector.h"
 #include "textures/ImageCache.h"
 #include "textures/KJpgImage.h"
@@ -268,9 +268,9 @@ void DrawModels(KDrawShell& shell, int count, void* records, bool depthWrite) {
         const KPrimModel r = RecordAt<KPrimModel>(records, i);
         if (!r.model) continue;
         if (depthWrite)
-            neighbours::ModelDrawWithTransform(r.model, r.computeTransform != 0);
+            logged::ModelDrawWithTransform(r.model, r.computeTransform != 0);
         else
-            neighbours::ModelUpdate(r.model);
+            logged::ModelUpdate(r.model);
     }
     for (int i = 0; i < 5; ++i) device->SetRenderState(kSaved[i], saved[i]);
     shell.SetDefaultRenderStates();
@@ -306,9 +306,9 @@ void DrawLightning(KDrawShell& shell, int count, void* records, bool sets) {
         void* effect = RecordAt<KPrimEffect>(records, i).effect;
         if (!effect) continue;
         if (sets)
-            neighbours::LightningSetDraw(static_cast<KLightningSet*>(effect));
+            logged::LightningSetDraw(static_cast<KLightningSet*>(effect));
         else
-            neighbours::LightningRender(static_cast<KLightning*>(effect));
+            logged::LightningRender(static_cast<KLightning*>(effect));
     }
     for (int i = 0; i < 5; ++i) device->SetRenderState(kRender[i], render[i]);
     for (int i = 0; i < 6; ++i) device->SetTextureStageState(0, kStage[i], stage[i]);

@@ -4,6 +4,8 @@
 
 #include "lumiva/basrel/DebugLog.h"
 #include "effects/EffectDeviceObjects.h"
+#include "effects/KDebugMeshSet.h"
+#include "place/ScenePlaceHost.h"
 #include "scene/KModelManager.h"
 #include "shellcore/ComRelease.h"
 #include "shellcore/D3DDevice.h"
@@ -60,11 +62,11 @@ void KDrawShell::ReleaseDeviceResources() {
 
 HRESULT KDrawShell::InvalidateDeviceObjects() {
     lightGlow.InvalidateDeviceObjects();
-    neighbours::ReleaseRibbons();
+    logged::ReleaseRibbons();
     InvalidateEffectDeviceObjects();
-    neighbours::DebugMeshInvalidateDeviceObjects();
+    DebugMeshSet().InvalidateDeviceObjects();
     if (!imageCache.InvalidateDeviceObjects()) return E_FAIL;
-    if (!neighbours::TextureManagerInvalidateDeviceObjects()) return E_FAIL;
+    if (!logged::TextureManagerInvalidateDeviceObjects()) return E_FAIL;
     fonts.InvalidateDeviceObjects();
     // A strict device refuses to reset while any of these lives.
     ReleaseDeviceResources();
@@ -77,11 +79,11 @@ HRESULT KDrawShell::RestoreDeviceObjects() {
     if (!device) return E_FAIL;
     // A glow or a font short of memory is restored again with the rest on the next try.
     const bool glowRestored = SUCCEEDED(lightGlow.RestoreDeviceObjects());
-    neighbours::RecreateRibbonBuffers();
+    logged::RecreateRibbonBuffers();
     RestoreEffectDeviceObjects();
-    neighbours::DebugMeshRestoreDeviceObjects();
+    DebugMeshSet().RestoreDeviceObjects();
     const bool fontsRestored = fonts.RestoreDeviceObjects();
-    if (!neighbours::TextureManagerRestoreDeviceObjects()) return E_FAIL;
+    if (!logged::TextureManagerRestoreDeviceObjects()) return E_FAIL;
     if (!imageCache.RestoreDeviceObjects()) return E_FAIL;
     if (!glowRestored || !fontsRestored) return E_FAIL;
 
@@ -98,7 +100,7 @@ HRESULT KDrawShell::RestoreDeviceObjects() {
     if (screenTargetEnabled && !screenTarget && CreateScreenTarget(g_ScreenWidth, g_ScreenHeight) != 0)
         screenTargetEnabled = 0;
 
-    if (IScenePlaceHost* host = neighbours::ScenePlaceHost()) host->OnDeviceRestored();
+    if (IScenePlaceHost* host = ScenePlaceHost()) host->OnDeviceRestored();
     return 0;
 }
 
@@ -109,7 +111,7 @@ HRESULT KDrawShell::DeleteDeviceObjects() {
     ReleaseAndNull(composeTextureLarge);
     ReleaseCoolTexture();
     imageCache.ReleaseAll();
-    neighbours::DebugMeshDeleteDeviceObjects();
+    DebugMeshSet().DeleteDeviceObjects();
     ReleasePreviewMask();
     return 0;
 }

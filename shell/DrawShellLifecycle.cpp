@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include "lumiva/basrel/DebugLog.h"
+#include "effects/KDebugMeshSet.h"
+#include "effects/KLightningCache.h"
+#include "place/PakPreload.h"
 #include "scene/KModelManager.h"
 #include "shellcore/D3DDevice.h"
 #include "shellcore/D3DShell.h"
@@ -20,14 +23,14 @@ bool IsFormatThirtyTwoBit(D3DFORMAT format) { return format == D3DFMT_X8R8G8B8 |
 // The pak preload thread answers 0 with 2. A thread that never answers must
 // not hang the host's shutdown.
 void StopPakPreloadThread() {
-    if (!neighbours::StopPakPreloadThread(kPreloadStopWaitMs))
+    if (!::StopPakPreloadThread(kPreloadStopWaitMs))
         g_DebugLog("[D3DRender]Pak preload thread did not stop in %d ms.", kPreloadStopWaitMs);
 }
 
 }  // namespace
 
 bool KDrawShell::StartDevice(IDirect3DDevice9* device) {
-    neighbours::TextureManagerInit(device, false, false);
+    logged::TextureManagerInit(device, false, false);
     return g_pModelManager->SetDevice(device) >= 0;
 }
 
@@ -65,7 +68,7 @@ bool KDrawShell::Create(int width, int height, BYTE fullScreen, DWORD, DWORD) {
     lightGlow.Init();
     PlaceMainWindow(fullScreen != 0, width, height, false);
     LoadDebugAndBrightness();
-    neighbours::DebugMeshSetDevice(device);
+    logged::DebugMeshSetDevice(device);
     return true;
 }
 
@@ -146,14 +149,14 @@ void KDrawShell::AttachDevice(IDirect3DDevice9* device) {
 void KDrawShell::RestoreGammaAndRelease() { RestoreGammaAndReleaseDirect3D(); }
 
 void KDrawShell::Release() {
-    neighbours::ReleaseRibbons();
+    logged::ReleaseRibbons();
     DeleteDeviceObjects();
     lightGlow.Reset();
-    neighbours::ReleaseRibbons();
+    logged::ReleaseRibbons();
     DeleteDeviceObjects();
     // Definitions the host never unloaded hold textures of this device.
-    neighbours::DestroyAllLightning();
-    neighbours::DebugMeshForgetDevice();
+    LightningCache().DestroyAllLightning();
+    DebugMeshSet().SetDevice(nullptr);
     // Everything the shell holds on the device goes before the device does.
     ReleaseSavedPreviewTarget();
     ReleaseDeviceResources();

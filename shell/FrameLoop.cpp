@@ -8,7 +8,7 @@
 #include "shellcore/D3DShell.h"
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "shellcore/ShellGlobals.h"
 
 namespace {
@@ -98,7 +98,7 @@ void PlaceCamera(KDrawShell& shell, KModelProxy* focus, D3DXVECTOR3& eye) {
         eye = D3DXVECTOR3(c[0], c[1] + d, h * d + c[2]);
     } else {
         float x = 0.0f, y = 0.0f, z = 0.0f;
-        neighbours::ModelGetPosition(focus, &x, &y, &z);
+        logged::ModelGetPosition(focus, &x, &y, &z);
         eye = D3DXVECTOR3(x, y + d, h * d + z);
         shell.viewCentre[0] = x;
         shell.viewCentre[1] = y;

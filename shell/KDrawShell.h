@@ -18,7 +18,7 @@
 #include "draw2d/text/KFontTable.h"
 #include "shellcore/ClientSettings.h"
 #include "lumiva/IKDrawShell.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "shellcore/ScreenVertex.h"
 #include "shellcore/ShellServices.h"
 #include "shell/ShellTextServices.h"

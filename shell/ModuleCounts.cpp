@@ -9,7 +9,7 @@
 #include "scene/KModelManager.h"
 #include "scene/ModelShellSlots.h"
 #include "shell/KDrawShell.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "shellcore/ShellGlobals.h"
 #include "textures/NamedTexturePool.h"
 #include "textures/TextureManager.h"
@@ -40,7 +40,7 @@ void GatherEffects(ModuleCounts& counts) {
 }
 
 void GatherShell(ModuleCounts& counts) {
-    counts.callLog = neighbours::CallLog().size();
+    counts.callLog = logged::CallLog().size();
     const KDrawShell* shell = g_pDrawShell;
     if (!shell) return;
     counts.imageCacheEntries = shell->imageCache.Entries().size();

@@ -5,9 +5,9 @@
 
 #include <new>
 
+#include "place/ScenePlace.h"
 #include "scene/NodeRegistration.h"
 #include "shell/KDrawShell.h"
-#include "shell/NeighbourServices.h"
 #include "shellcore/ShellGlobals.h"
 
 const KModuleExport g_ModuleExports[7] = {
@@ -20,7 +20,7 @@ LUMIVA_EXPORT void g_SetUnregisterNodeFn(KNodeCallback fn) { SetUnregisterNodeFn
 
 LUMIVA_EXPORT IKDrawShell* CreateLumivaShell4() { return new (std::nothrow) KDrawShell(); }
 
-LUMIVA_EXPORT void* CreateScenePlaceC() { return g_pDrawShell ? neighbours::ScenePlaceInterface() : nullptr; }
+LUMIVA_EXPORT void* CreateScenePlaceC() { return g_pDrawShell ? static_cast<IScenePlace*>(ScenePlacePointer()) : nullptr; }
 
 LUMIVA_EXPORT bool LumivaIsModuleRecommended() {
     IDirectDraw7* directDraw = nullptr;

@@ -9,7 +9,7 @@
 #include "shellcore/D3DDevice.h"
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "shellcore/VideoPolicy.h"
 
 namespace {
@@ -97,12 +97,12 @@ bool KDrawShell::PrepareOffscreenView(void* records, int count, int width, int h
     // Every record is checked before any mesh is switched, so a refused
     // pass leaves every model as it was.
     for (int i = 0; i < count; ++i) {
-        if (!neighbours::ModelHasSceneMesh(RecordModel(records, i))) {
+        if (!logged::ModelHasSceneMesh(RecordModel(records, i))) {
             RestoreOffscreenKeptState(device);
             return false;
         }
     }
-    for (int i = 0; i < count; ++i) neighbours::ModelMeshEnterOffscreen(RecordModel(records, i));
+    for (int i = 0; i < count; ++i) logged::ModelMeshEnterOffscreen(RecordModel(records, i));
     offscreenPrepared = true;
     return true;
 }
@@ -135,5 +135,5 @@ void KDrawShell::RenderOffscreenView(void* records, int count, int x, int y) {
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(KScreenVertex));
 
     if (count > 0 && !records) return;
-    for (int i = 0; i < count; ++i) neighbours::ModelMeshLeaveOffscreen(RecordModel(records, i));
+    for (int i = 0; i < count; ++i) logged::ModelMeshLeaveOffscreen(RecordModel(records, i));
 }

@@ -15,7 +15,7 @@
 #include "scene/KModel.h"
 #include "scene/KModelProxy.h"
 #include "shell/KDrawShell.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 
 namespace {
 
@@ -165,8 +165,8 @@ KMesh* MeshOf(KModelProxy* handle) {
         if (!mesh || std::find(meshes.begin(), meshes.end(), mesh) != meshes.end()) continue;
         meshes.push_back(mesh);
         switched.push_back(handle);
-        neighbours::ModelMeshEnterOffscreen(handle);
+        logged::ModelMeshEnterOffscreen(handle);
     }
     drawn->UpdateTree(0);
-    for (KModelProxy* handle : switched) neighbours::ModelMeshLeaveOffscreen(handle);
+    for (KModelProxy* handle : switched) logged::ModelMeshLeaveOffscreen(handle);
 }

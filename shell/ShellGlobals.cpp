@@ -6,7 +6,7 @@
 #include "shellcore/D3DShellStartup.h"
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 
 KDrawShell* g_pDrawShell = nullptr;
 
@@ -42,7 +42,7 @@ void ResetShellForTests() {
     StopGdiplusSession();
     ResetFrameStateForTests();
     ResetClientSettings();
-    neighbours::ResetForTests();
+    logged::ResetForTests();
     ResetNodeRegistrationForTests();
     ResetDirect3DForTests();
 }

@@ -6,8 +6,9 @@
 #include "shellcore/D3DDevice.h"
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "shellcore/VideoPolicy.h"
+#include "textures/KImageTexture.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ bool KDrawShell::PresentRect(int width, int height) {
 }
 
 void KDrawShell::SetTextureRelease(int mode) {
-    neighbours::TextureManagerFreeTextureMemory(mode);
+    logged::TextureManagerFreeTextureMemory(mode);
     if (mode == 0) imageCache.PurgeIdle();
     if (mode == -1) imageCache.PurgeAll();
 }
@@ -64,12 +65,13 @@ DWORD KDrawShell::PreloadPictureFrames(const char* fileName) {
     KImageTexture* picture = nullptr;
     for (int frame = 0; frame < info[kPictureFrameCountIndex]; ++frame)
         picture = LoadSpriteFrame(imageCache, fileName, frame);
-    return neighbours::PictureCost(picture);
+    return picture ? picture->GetCost() : 0;
 }
 
 DWORD KDrawShell::GetPictureFrameCost(const char* fileName, int frame) {
     if (!fileName) return 0;
-    return neighbours::PictureCost(LoadSpriteFrame(imageCache, fileName, frame));
+    const KImageTexture* picture = LoadSpriteFrame(imageCache, fileName, frame);
+    return picture ? picture->GetCost() : 0;
 }
 
 DWORD KDrawShell::MeasureObjectMemory(const char* fileName) {

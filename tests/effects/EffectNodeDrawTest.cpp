@@ -9,7 +9,7 @@
 #include "SprWriter.h"
 #include "effects/BindRotation.h"
 #include "effects/EffectNodeFixture.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "support/CallLogFixture.h"
 #include "textures/ImageCache.h"
 #include "textures/KSprImage.h"
@@ -476,7 +476,7 @@ protected:
     }
     static std::vector<std::string> ModelDraws() {
         std::vector<std::string> draws;
-        for (const std::string& line : neighbours::CallLog())
+        for (const std::string& line : logged::CallLog())
             if (line.rfind("KModel::", 0) == 0) draws.push_back(line);
         return draws;
     }
@@ -487,7 +487,7 @@ TEST_F(EffectNodeModelTest, AModelDrawsThroughAModelRecordNearlyOpaqueWithTheBle
     ASSERT_NE(node->Set()->GetElement(0)->Model(), nullptr);
     element_model::PutModelBlendFlag(0);
     models.calls.clear();
-    neighbours::CallLog().clear();
+    logged::CallLog().clear();
     Record();
     ASSERT_TRUE(node->Update());
     EXPECT_EQ(ModelDraws(), std::vector<std::string>{"KModel::Update transform 0"});
@@ -508,7 +508,7 @@ TEST_F(EffectNodeModelTest, TheModelTakesTheElementMatrixAndDrawsWhateverItsVisi
     file.tracks[0].position = {{{4, 5, 6}, 0}};
     K3DEffectNode* node = MakeNode(file);
     SetEye({0, 0, 5});
-    neighbours::CallLog().clear();
+    logged::CallLog().clear();
     ASSERT_TRUE(node->Update());
     EXPECT_EQ(ModelDraws().size(), 1u);
     D3DXMATRIX expected;

@@ -11,7 +11,7 @@
 #include "ModelManagerFixture.h"
 #include "scene/KModelProxy.h"
 #include "shell/KDrawShell.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "support/CallLogFixture.h"
 
 namespace model_test {
@@ -35,7 +35,7 @@ protected:
         handles = {shell->CreateModel("\\model\\box.mesh"), shell->CreateModel("\\model\\box.mesh"), nullptr,
                    shell->CreateModel(""), shell->CreateModel("\\model\\bare.mesh")};
         ASSERT_EQ(handles[0]->model->mesh, handles[1]->model->mesh);
-        neighbours::CallLog().clear();
+        logged::CallLog().clear();
         device->BeginScene();
     }
     void TearDown() override {
@@ -46,7 +46,7 @@ protected:
         ModelManagerTest::TearDown();
     }
     static size_t Logged(const char* call) {
-        const auto& log = neighbours::CallLog();
+        const auto& log = logged::CallLog();
         return size_t(std::count(log.begin(), log.end(), std::string(call)));
     }
     static void Record() {
@@ -118,7 +118,7 @@ TEST_F(OwnViewPassTest, BadListsDrawNothing) {
     };
     for (const Case& c : cases) {
         Record();
-        neighbours::CallLog().clear();
+        logged::CallLog().clear();
         shell->RenderOwnViewPass(c.list ? handles.data() : nullptr, c.count, c.index, 0, 0, 400, 0);
         EXPECT_TRUE(lumiva::d3d9::RecordedCalls().empty()) << c.name;
         EXPECT_EQ(Logged("KMesh::EnterOffscreen"), 0u) << c.name;

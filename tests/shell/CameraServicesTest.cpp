@@ -7,7 +7,7 @@
 
 #include "FrameFixture.h"
 #include "shell/FrameState.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "support/CallLogFixture.h"
 #include "shellcore/ShellGlobals.h"
 
@@ -175,9 +175,9 @@ TEST_F(CameraServices, PresentExclusionAndDebugMeshesAreHandedOn) {
     m_frameShell->SetPresentExclusion(1, 1, 2, 3, 4);
     EXPECT_EQ(g_PresentBandsOn, 1);
     EXPECT_EQ(g_PresentBandsRect[3], 4);
-    neighbours::CallLog().clear();
+    logged::CallLog().clear();
     m_frameShell->RenderDebugMeshes(7, 8, 9);
-    EXPECT_EQ(neighbours::CallLog(), std::vector<std::string>{"KDebugMeshSet::DrawDebugMeshes 7 8 9"});
+    EXPECT_EQ(logged::CallLog(), std::vector<std::string>{"KDebugMeshSet::DrawDebugMeshes 7 8 9"});
 }
 
 TEST_F(CameraServices, BillboardStatesAreSetAndGivenBack) {

@@ -4,7 +4,7 @@
 
 #include "DrawShellFixture.h"
 #include "shellcore/ClientSettings.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "textures/TextureRecord.h"
 #include "win32/Control.h"
 

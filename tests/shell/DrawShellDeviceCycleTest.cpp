@@ -12,7 +12,7 @@
 #include "place/PakPreload.h"
 #include "place/ScenePlaceHost.h"
 #include "shellcore/D3DDevice.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "support/CallLogFixture.h"
 #include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
@@ -86,12 +86,12 @@ TEST_F(DrawShellDeviceCycle, GlowShortOfMemoryAtRestoreComesBackOnTheNextTry) {
 
 TEST_F(DrawShellDeviceCycle, PartsFollowTheProtocolInOrder) {
     KDrawShell* shell = MakeCreatedShell();
-    neighbours::CallLog().clear();
+    logged::CallLog().clear();
     ASSERT_EQ(shell->InvalidateDeviceObjects(), 0);
-    EXPECT_EQ(neighbours::CallLog(),
+    EXPECT_EQ(logged::CallLog(),
               (std::vector<std::string>{"ReleaseRibbons", "TextureManager::InvalidateDeviceObjects"}));
     EXPECT_EQ(shell->lightGlow.target, nullptr);
-    neighbours::TestAnswers().textureManagerRestore = false;
+    logged::TestAnswers().textureManagerRestore = false;
     EXPECT_EQ(shell->RestoreDeviceObjects(), E_FAIL);
 }
 

@@ -162,7 +162,7 @@ namespace {
 TEST_F(DrawShellProjection, ScreenTargetOutOfVideoMemory) {
     KDrawShell* shell = MakeCreatedShell();
     lumiva::d3d9::FailCreationAt(1, D3DERR_OUTOFVIDEOMEMORY);
-    neighbours::CallLog().clear();
+    logged::CallLog().clear();
     EXPECT_EQ(shell->CreateScreenTarget(800, 600), D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(shell->screenTarget, nullptr);
     const auto boxes = lumiva::win32::RecordedMessageBoxes();

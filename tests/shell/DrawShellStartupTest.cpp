@@ -7,7 +7,7 @@
 #include "d3d9/Control.h"
 #include "scene/KModelManager.h"
 #include "shellcore/D3DDevice.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "support/CallLogFixture.h"
 #include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
@@ -122,9 +122,9 @@ TEST_F(DrawShellStartup, ClearsTheBackBufferToWhiteWithIdentityGamma) {
 }
 
 TEST_F(DrawShellStartup, RunsTheDeviceObjectProtocolOnItsParts) {
-    neighbours::CallLog().clear();
+    logged::CallLog().clear();
     KDrawShell* shell = MakeCreatedShell();
-    const std::vector<std::string>& calls = neighbours::CallLog();
+    const std::vector<std::string>& calls = logged::CallLog();
     EXPECT_TRUE(InOrder(
         calls, {"TextureManager::Init", "RecreateRibbonBuffers", "TextureManager::RestoreDeviceObjects",
                 "TextureManager::LoadTexture", "KDebugMeshSet::SetDevice"}));

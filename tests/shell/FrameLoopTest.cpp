@@ -14,7 +14,7 @@
 #include "shellcore/ClientSettings.h"
 #include "shellcore/D3DDevice.h"
 #include "shell/FrameState.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "support/CallLogFixture.h"
 #include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
@@ -153,7 +153,7 @@ TEST_F(FrameLoop, SetsViewAndProjectionForEachModeAndZoom) {
 
 TEST_F(FrameLoop, FreeCameraAndFocusModelChooseTheTarget) {
     Start();
-    neighbours::TestAnswers().modelPosition = [](KModelProxy*, float* x, float* y, float* z) {
+    logged::TestAnswers().modelPosition = [](KModelProxy*, float* x, float* y, float* z) {
         *x = 1.0f;
         *y = 2.0f;
         *z = 3.0f;
@@ -164,7 +164,7 @@ TEST_F(FrameLoop, FreeCameraAndFocusModelChooseTheTarget) {
     EXPECT_EQ(m_frameShell->viewCentre[2], 3.0f);
     EXPECT_EQ(m_frameShell->cameraPosition[1], 4502.0f);
     EXPECT_FLOAT_EQ(m_frameShell->cameraPosition[2], 0.58f * 4500.0f + 3.0f);
-    EXPECT_TRUE(InOrder(neighbours::CallLog(), {"KModelProxy::GetPosition"}));
+    EXPECT_TRUE(InOrder(logged::CallLog(), {"KModelProxy::GetPosition"}));
 
     m_frameShell->SetFreeCamera(1);
     m_frameShell->SetFreeCameraTarget(10.0f, 20.0f, 30.0f);
@@ -183,7 +183,7 @@ using QuietFrameLoop = FrameTest;
 
 TEST_F(QuietFrameLoop, TheCallLogKeepsNothingUntilSwitchedOn) {
     Start();
-    neighbours::TestAnswers().modelPosition = [](KModelProxy*, float* x, float* y, float* z) { *x = *y = *z = 0.0f; };
+    logged::TestAnswers().modelPosition = [](KModelProxy*, float* x, float* y, float* z) { *x = *y = *z = 0.0f; };
     KModelProxy* focus = reinterpret_cast<KModelProxy*>(uintptr_t{0x1000});
     for (int frame = 0; frame < 3; ++frame) {
         m_frameShell->BeginFrame(0, 0xFF000000, focus);
@@ -191,12 +191,12 @@ TEST_F(QuietFrameLoop, TheCallLogKeepsNothingUntilSwitchedOn) {
         m_frameShell->EndFrame();
     }
     m_frameShell->SetTextureRelease(-1);
-    EXPECT_TRUE(neighbours::CallLog().empty());
+    EXPECT_TRUE(logged::CallLog().empty());
 
-    neighbours::StartCallLog();
+    logged::StartCallLog();
     m_frameShell->BeginFrame(0, 0xFF000000, focus);
     m_frameShell->EndFrame();
-    EXPECT_TRUE(InOrder(neighbours::CallLog(), {"KModelProxy::GetPosition"}));
+    EXPECT_TRUE(InOrder(logged::CallLog(), {"KModelProxy::GetPosition"}));
 }
 
 TEST_F(FrameLoop, ClearsToTheGivenColourUnlessAskedToKeepTheBackBuffer) {
@@ -217,7 +217,7 @@ TEST_F(FrameLoop, EndFramePresentsTheWholeFrameAndRunsThePerFrameWork) {
     EXPECT_EQ(m_frameShell->imageCache.loadsSinceFrameBegin, 0u);
     m_frameShell->IncrementFrameCounter();
     m_frameShell->IncrementFrameCounter();
-    neighbours::CallLog().clear();
+    logged::CallLog().clear();
     LeaveAgedModel();
     m_frameShell->EndFrame();
     EXPECT_EQ(m_frameShell->GetLastFrameCounter(), 2);
@@ -225,7 +225,7 @@ TEST_F(FrameLoop, EndFramePresentsTheWholeFrameAndRunsThePerFrameWork) {
     EXPECT_EQ(PresentedRects(), (std::vector<PresentedRect>{{0, 0, 0, 0}}));
     EXPECT_EQ(CallNames({"BeginScene", "EndScene", "Present"}),
               (std::vector<std::string>{"BeginScene", "EndScene", "Present"}));
-    EXPECT_TRUE(neighbours::CallLog().empty());
+    EXPECT_TRUE(logged::CallLog().empty());
     EXPECT_TRUE(ModelAged());
 }
 

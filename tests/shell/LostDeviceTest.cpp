@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FrameFixture.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "support/CallLogFixture.h"
 #include "shellcore/ShellGlobals.h"
 #include "win32/Control.h"
@@ -52,12 +52,12 @@ TEST_F(LostDevice, ResetInvalidatesChangesTheModeAndRestoresInOrderWithoutLeaks)
     Frame(10);
     lumiva::d3d9::SetCooperativeLevel(D3DERR_DEVICENOTRESET);
     lumiva::d3d9::ClearRecording();
-    neighbours::CallLog().clear();
+    logged::CallLog().clear();
     LeaveAgedModel();
     Frame(10);
     EXPECT_FALSE(m_frameShell->deviceLost);
     EXPECT_TRUE(ModelAged());
-    EXPECT_TRUE(InOrder(neighbours::CallLog(),
+    EXPECT_TRUE(InOrder(logged::CallLog(),
                         {"ReleaseRibbons", "TextureManager::InvalidateDeviceObjects", "RecreateRibbonBuffers",
                          "TextureManager::RestoreDeviceObjects"}));
     EXPECT_EQ(DrawCalls(), (std::vector<std::string>{"Reset", "Clear", "BeginScene", "EndScene", "BeginScene", "Clear",
@@ -110,28 +110,28 @@ TEST_F(LostDevice, FailedResetIsRetriedOnTheNextFrame) {
 TEST_F(LostDevice, FailedRestoreKeepsTheLostStateAndIsRetried) {
     Start();
     lumiva::d3d9::SetCooperativeLevel(D3DERR_DEVICENOTRESET);
-    neighbours::TestAnswers().textureManagerRestore = false;
+    logged::TestAnswers().textureManagerRestore = false;
     Frame(10);
     EXPECT_TRUE(m_frameShell->deviceLost);
     EXPECT_EQ(CallNames({"Reset", "Clear", "BeginScene", "Present"}), std::vector<std::string>{"Reset"});
-    neighbours::TestAnswers().textureManagerRestore = true;
+    logged::TestAnswers().textureManagerRestore = true;
     lumiva::d3d9::ClearRecording();
-    neighbours::CallLog().clear();
+    logged::CallLog().clear();
     Frame(10);
     EXPECT_FALSE(m_frameShell->deviceLost);
     // The device was already reset: only the restore runs again.
     EXPECT_EQ(CallNames({"Reset", "Present"}), std::vector<std::string>{"Present"});
-    EXPECT_TRUE(InOrder(neighbours::CallLog(), {"TextureManager::RestoreDeviceObjects"}));
+    EXPECT_TRUE(InOrder(logged::CallLog(), {"TextureManager::RestoreDeviceObjects"}));
 }
 
 TEST_F(LostDevice, FailedInvalidateIsRetried) {
     Start();
     lumiva::d3d9::SetCooperativeLevel(D3DERR_DEVICENOTRESET);
-    neighbours::TestAnswers().textureManagerInvalidate = false;
+    logged::TestAnswers().textureManagerInvalidate = false;
     Frame(10);
     EXPECT_TRUE(m_frameShell->deviceLost);
     EXPECT_TRUE(CallNames({"Reset", "Present"}).empty());
-    neighbours::TestAnswers().textureManagerInvalidate = true;
+    logged::TestAnswers().textureManagerInvalidate = true;
     Frame(10);
     EXPECT_FALSE(m_frameShell->deviceLost);
 }

@@ -6,7 +6,7 @@
 
 #include "FrameFixture.h"
 #include "win32/Control.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "support/CallLogFixture.h"
 #include "shellcore/VideoPolicy.h"
 
@@ -19,7 +19,7 @@ protected:
     // unless a test says otherwise.
     void SetUp() override {
         WithCallLog::SetUp();
-        neighbours::TestAnswers().modelHasMesh = [](KModelProxy*) { return true; };
+        logged::TestAnswers().modelHasMesh = [](KModelProxy*) { return true; };
     }
     // KPrimModel records: the handle at byte 24 of 32.
     static std::vector<uint8_t> Records(std::initializer_list<uintptr_t> handles) {
@@ -74,7 +74,7 @@ TEST_F(OffscreenView, PassDrawsIntoTheTextureAndPastesItWithAlphaTest) {
     m_frameShell->BeginFrame(0, 0xFF0000FF, nullptr);
     IDirect3DSurface9* back = RenderTarget();
     const D3DMATRIX view = Transform(D3DTS_VIEW), projection = Transform(D3DTS_PROJECTION);
-    neighbours::CallLog().clear();
+    logged::CallLog().clear();
     const std::vector<uint8_t> records = Records({0x10, 0x20});
     ASSERT_TRUE(m_frameShell->PrepareOffscreenView(const_cast<uint8_t*>(records.data()), 2, 64, 64));
     EXPECT_NE(RenderTarget(), back);
@@ -86,7 +86,7 @@ TEST_F(OffscreenView, PassDrawsIntoTheTextureAndPastesItWithAlphaTest) {
     EXPECT_EQ(RenderTarget(), back);
     EXPECT_TRUE(Same(Transform(D3DTS_VIEW), view));
     EXPECT_TRUE(Same(Transform(D3DTS_PROJECTION), projection));
-    EXPECT_EQ(neighbours::CallLog(), (std::vector<std::string>{"KMesh::EnterOffscreen", "KMesh::EnterOffscreen",
+    EXPECT_EQ(logged::CallLog(), (std::vector<std::string>{"KMesh::EnterOffscreen", "KMesh::EnterOffscreen",
                                                               "KMesh::LeaveOffscreen", "KMesh::LeaveOffscreen"}));
     const auto draws = lumiva::d3d9::RecordedCallsNamed("DrawPrimitiveUP");
     ASSERT_EQ(draws.size(), 1u);
@@ -107,15 +107,15 @@ TEST_F(OffscreenView, RecordWithoutAMeshRefusesThePassAndSwitchesNothing) {
     Frame(10);
     IDirect3DSurface9* back = RenderTarget();
     const D3DMATRIX view = Transform(D3DTS_VIEW);
-    neighbours::TestAnswers().modelHasMesh = [](KModelProxy* model) {
+    logged::TestAnswers().modelHasMesh = [](KModelProxy* model) {
         return model != reinterpret_cast<KModelProxy*>(uintptr_t{0x20});
     };
-    neighbours::CallLog().clear();
+    logged::CallLog().clear();
     const std::vector<uint8_t> records = Records({0x10, 0x20});
     EXPECT_FALSE(m_frameShell->PrepareOffscreenView(const_cast<uint8_t*>(records.data()), 2, 64, 64));
     EXPECT_EQ(RenderTarget(), back);
     EXPECT_TRUE(Same(Transform(D3DTS_VIEW), view));
-    EXPECT_TRUE(neighbours::CallLog().empty());
+    EXPECT_TRUE(logged::CallLog().empty());
     lumiva::d3d9::ClearRecording();
     m_frameShell->RenderOffscreenView(const_cast<uint8_t*>(records.data()), 2, 0, 0);
     EXPECT_TRUE(lumiva::d3d9::RecordedCalls().empty());

@@ -5,7 +5,7 @@
 #include "FrameFixture.h"
 #include "SprWriter.h"
 #include "shell/FrameState.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "support/CallLogFixture.h"
 #include "shellcore/VideoPolicy.h"
 #include "win32/Control.h"
@@ -137,9 +137,9 @@ TEST_F(SmallServices, TextureReleaseModesReachTheirParts) {
     for (const auto& c : cases) {
         ASSERT_NE(CachePicture("p.jpg"), nullptr);
         lumiva::win32::AdvanceClock(c.idleMs);
-        neighbours::CallLog().clear();
+        logged::CallLog().clear();
         m_frameShell->SetTextureRelease(c.mode);
-        EXPECT_EQ(neighbours::CallLog(),
+        EXPECT_EQ(logged::CallLog(),
                   std::vector<std::string>{"TextureManager::FreeTextureMemory " + std::to_string(c.mode)})
             << c.mode;
         EXPECT_EQ(IsCached("p.jpg"), c.pictureStays) << c.mode << " after " << c.idleMs << " ms";

@@ -2,7 +2,7 @@
 // module and comes on here, after the base fixture's reset.
 #pragma once
 
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 
 template <class Base>
 class WithCallLog : public Base {
@@ -10,6 +10,6 @@ protected:
     using Base::Base;
     void SetUp() override {
         Base::SetUp();
-        neighbours::StartCallLog();
+        logged::StartCallLog();
     }
 };

@@ -8,7 +8,7 @@
 #include "lumiva/PrimitiveRecords.h"
 #include "effects/KLightning.h"
 #include "scene/KModelProxy.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 #include "support/CallLogFixture.h"
 
 namespace dispatch_test {
@@ -170,11 +170,11 @@ TEST_F(Dispatcher, ModelsWithoutHandlesAreSkippedAndStatesComeBack) {
     KModelProxy empty;  // no model: logged, nothing updated
     models[1].model = &empty;
     models[1].computeTransform = 1;
-    neighbours::CallLog().clear();
+    logged::CallLog().clear();
     Device()->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
     m_shell->DrawPrimitives(2, models, PRIM_MODELS, 1, 0, -1, -1.0f);
     std::vector<std::string> updates;
-    for (const auto& line : neighbours::CallLog())
+    for (const auto& line : logged::CallLog())
         if (line.rfind("KModel::", 0) == 0) updates.push_back(line);
     EXPECT_EQ(updates, std::vector<std::string>{"KModel::Update transform 1"});
 }
@@ -185,9 +185,9 @@ TEST_F(Dispatcher, LightningWithoutObjectsIsSkippedAndItsThirteenStatesComeBack)
     effects[0].effect = &unloaded;
     Device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     Device()->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    neighbours::CallLog().clear();
+    logged::CallLog().clear();
     m_shell->DrawPrimitives(2, effects, PRIM_LIGHTNING, 1, 0, -1, -1.0f);
-    EXPECT_EQ(std::count(neighbours::CallLog().begin(), neighbours::CallLog().end(), "KLightning::Render"), 1);
+    EXPECT_EQ(std::count(logged::CallLog().begin(), logged::CallLog().end(), "KLightning::Render"), 1);
     EXPECT_EQ(RenderState(D3DRS_SRCBLEND), DWORD(D3DBLEND_ONE));
     EXPECT_EQ(SamplerState(D3DSAMP_MAGFILTER), DWORD(D3DTEXF_POINT));
 }

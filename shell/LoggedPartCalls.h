@@ -1,12 +1,12 @@
-// What the shell calls in its neighbours. The texture manager, picture,
-// pak-preload, model-manager and effect parts forward to the real objects;
-// the model handles and the scene place parts are STAND-INS with the least
-// body that works. Each subsystem that lands replaces its part of this file
-// (and of NeighbourServices.cpp); the shell reaches them no other way.
+// The shell's calls into its parts whose order the tests check, and the
+// answers a test can force on them. Each call notes its name in CallLog()
+// while the log is on, then calls the part; the texture manager's answers
+// can be turned into failures for the shell's error paths, and the model
+// handle's position and mesh can be answered without a model. Calls that
+// no test watches go to the parts directly.
 //
-// While the call log is on, every call is noted in CallLog() so tests can
-// check the order in which the shell drives its parts. It is off unless a
-// test turns it on: a running client would add entries every frame.
+// The log is off unless a test turns it on: a running client would add
+// entries every frame.
 #pragma once
 
 #include <windows.h>
@@ -21,16 +21,14 @@
 
 #include "effects/KLightGlow.h"
 #include "effects/KRibbon.h"
-#include "lumiva/IScenePlaceHost.h"
 #include "textures/ImageCache.h"
 
 class KDrawShell;
 class KLightning;
 class KLightningSet;
-class KImageTexture;
 class KModelProxy;
 
-namespace neighbours {
+namespace logged {
 
 // --- Texture manager (textures/) ---
 bool TextureManagerInit(IDirect3DDevice9* device, bool a, bool b);
@@ -40,10 +38,6 @@ bool TextureManagerRestoreDeviceObjects();
 void* TextureManagerLoadTexture(const char* name, const char* folder, BYTE keep, BYTE fullPath, BYTE load);
 void TextureManagerReleaseTexture(void* record);
 void TextureManagerFreeTextureMemory(int mode);
-
-// --- Pictures (textures/) ---
-// Bytes of texture memory a picture's textures take.
-uint32_t PictureCost(const KImageTexture* picture);
 
 // --- Model handles (scene/) ---
 // KModelProxy::GetPosition with the flag 1.
@@ -59,23 +53,6 @@ void ReleaseRibbons();
 void RecreateRibbonBuffers();
 void DebugMeshSetDevice(IDirect3DDevice9* device);
 void DrawDebugMeshes(WORD id, DWORD a, DWORD b);
-// The debug meshes' default-pool textures, around a device reset.
-void DebugMeshInvalidateDeviceObjects();
-void DebugMeshRestoreDeviceObjects();
-// The meshes go with the device; at the shell's end the device is forgotten.
-void DebugMeshDeleteDeviceObjects();
-void DebugMeshForgetDevice();
-// Every lightning definition still alive, at the shell's end.
-void DestroyAllLightning();
-
-// --- Scene place (place/) ---
-// Asks a running pak preload thread to stop and waits for it up to
-// timeoutMs; false when it did not stop in that time.
-bool StopPakPreloadThread(DWORD timeoutMs);
-// The host interface the scene place holds, or null.
-IScenePlaceHost* ScenePlaceHost();
-// The scene place as CreateScenePlaceC hands it out; null until it exists.
-void* ScenePlaceInterface();
 // --- Drawn by DrawPrimitives (scene/, effects/) ---
 // GetSceneNode, SetComputeTransform(flag), ApplyColor and Update.
 void ModelDrawWithTransform(KModelProxy* model, bool computeTransform);
@@ -90,7 +67,7 @@ std::vector<std::string>& CallLog();
 void StartCallLog();
 void StopCallLog();
 bool CallLogOn();
-// Results the stand-ins give, for failure paths.
+// Answers a test forces, for failure paths.
 struct Answers {
     bool textureManagerInit = true;
     bool textureManagerInvalidate = true;
@@ -102,4 +79,4 @@ struct Answers {
 Answers& TestAnswers();
 void ResetForTests();
 
-}  // namespace neighbours
+}  // namespace logged

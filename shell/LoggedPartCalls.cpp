@@ -1,23 +1,19 @@
-// STAND-IN, see NeighbourServices.h.
-#include "shell/NeighbourServices.h"
+#include "shell/LoggedPartCalls.h"
 
 #include <utility>
 
 #include "effects/KDebugMeshSet.h"
 #include "effects/KLightning.h"
-#include "effects/KLightningCache.h"
 #include "effects/KLightningSet.h"
 #include "place/PakPreload.h"
-#include "place/ScenePlace.h"
 #include "place/ScenePlaceHost.h"
 #include "scene/KModel.h"
 #include "scene/KModelProxy.h"
 #include "shell/KDrawShell.h"
 #include "shellcore/ShellGlobals.h"
-#include "textures/KImageTexture.h"
 #include "textures/TextureManager.h"
 
-namespace neighbours {
+namespace logged {
 namespace {
 
 bool g_callLogOn = false;
@@ -91,8 +87,6 @@ void TextureManagerFreeTextureMemory(int mode) {
     g_pTextureManager->FreeTextureMemory(DWORD(mode));
 }
 
-uint32_t PictureCost(const KImageTexture* picture) { return picture ? picture->GetCost() : 0; }
-
 // A test answer, when set, stands in for the handle.
 void ModelGetPosition(KModelProxy* model, float* x, float* y, float* z) {
     Note("KModelProxy::GetPosition");
@@ -135,16 +129,6 @@ void DrawDebugMeshes(WORD id, DWORD a, DWORD b) {
     DebugMeshSet().DrawDebugMeshes(id, int(a), int(b));
 }
 
-void DebugMeshInvalidateDeviceObjects() { DebugMeshSet().InvalidateDeviceObjects(); }
-void DebugMeshRestoreDeviceObjects() { DebugMeshSet().RestoreDeviceObjects(); }
-void DebugMeshDeleteDeviceObjects() { DebugMeshSet().DeleteDeviceObjects(); }
-void DebugMeshForgetDevice() { DebugMeshSet().SetDevice(nullptr); }
-void DestroyAllLightning() { LightningCache().DestroyAllLightning(); }
-
-bool StopPakPreloadThread(DWORD timeoutMs) { return ::StopPakPreloadThread(timeoutMs); }
-
-IScenePlaceHost* ScenePlaceHost() { return ::ScenePlaceHost(); }
-void* ScenePlaceInterface() { return static_cast<IScenePlace*>(ScenePlacePointer()); }
 
 // A handle without a model is skipped.
 void ModelDrawWithTransform(KModelProxy* model, bool computeTransform) {
@@ -170,4 +154,4 @@ void LightningSetDraw(KLightningSet* set) {
     if (LiveObjects<KLightningSet>().Holds(set)) set->Draw();
 }
 
-}  // namespace neighbours
+}  // namespace logged
