@@ -136,7 +136,9 @@ bool ReadRegionFileData(KSceneRegion& region, const char* folder) {
 
 void AttachRegionToHost(KSceneRegion& region, int32_t rx, int32_t ry) {
     if (!region.gridFromFile) return;
-    IScenePlaceHost* host = ScenePlaceHost();
+    // SetHost waits while this call runs: the host it replaces stays alive.
+    const KLoaderHostCall call;
+    IScenePlaceHost* host = call.Host();
     if (!host) return;
     const int32_t id = host->FindRegionId(0, RegionHostKey(rx, ry));
     if (id != -1) host->AttachRegion(0, id, &region);
