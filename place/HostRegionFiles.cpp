@@ -5,7 +5,7 @@
 KMemFile* KHostRegionFiles::Open(int32_t rx, int32_t ry) {
     std::unique_ptr<KMemFile> file(OpenRegionData(rx, ry));
     KMemFile* opened = file.get();
-    const std::thread::id caller = std::this_thread::get_id();
+    const DWORD caller = GetCurrentThreadId();
     {
         std::lock_guard lock(m_mutex);
         auto held = std::find_if(m_files.begin(), m_files.end(), [&](const auto& f) { return f.first == caller; });
@@ -19,12 +19,22 @@ KMemFile* KHostRegionFiles::Open(int32_t rx, int32_t ry) {
     return opened;
 }
 
-void KHostRegionFiles::DropAll() {
-    std::vector<std::pair<std::thread::id, std::unique_ptr<KMemFile>>> dropped;
-    {
-        std::lock_guard lock(m_mutex);
-        dropped.swap(m_files);
-    }
+void KHostRegionFiles::DropOwn() {
+    const DWORD caller = GetCurrentThreadId();
+    std::unique_ptr<KMemFile> dropped;
+    std::lock_guard lock(m_mutex);
+    auto held = std::find_if(m_files.begin(), m_files.end(), [&](const auto& f) { return f.first == caller; });
+    if (held == m_files.end()) return;
+    dropped = std::move(held->second);
+    m_files.erase(held);
+}
+
+void KHostRegionFiles::DropAllBut(DWORD keep) {
+    Held dropped;
+    std::lock_guard lock(m_mutex);
+    auto kept = std::stable_partition(m_files.begin(), m_files.end(), [&](const auto& f) { return f.first == keep; });
+    std::move(kept, m_files.end(), std::back_inserter(dropped));
+    m_files.erase(kept, m_files.end());
 }
 
 size_t KHostRegionFiles::HeldCount() {

@@ -4,13 +4,15 @@
 // region pack alive. The place therefore owns them: one file for each
 // calling thread, replaced by that thread's next call and dropped with the
 // map (UnloadMap, Release). Repeated calls hold one file a thread, and the
-// pack goes when the map does.
+// pack goes when the map does. The loader thread's file, opened from one
+// of its callbacks, goes when its callbacks for a region return.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,12 +21,17 @@
 class KHostRegionFiles {
 public:
     // The loaded pack's file for the region, or null; valid until the
-    // calling thread's next Open or the next DropAll.
+    // calling thread's next Open or until its file is dropped.
     KMemFile* Open(int32_t rx, int32_t ry);
-    void DropAll();
+    // The calling thread's file.
+    void DropOwn();
+    // Every thread's file but the one of `keep` (0 keeps none): a thread
+    // that may be reading its file right now keeps it.
+    void DropAllBut(DWORD keep);
     size_t HeldCount();
 
 private:
+    using Held = std::vector<std::pair<DWORD, std::unique_ptr<KMemFile>>>;
     std::mutex m_mutex;
-    std::vector<std::pair<std::thread::id, std::unique_ptr<KMemFile>>> m_files;  // guarded by m_mutex
+    Held m_files;  // guarded by m_mutex
 };

@@ -82,6 +82,8 @@ KScenePlace::~KScenePlace() { StopLoaderAtUnload(); }
 void KScenePlace::StopLoaderAtUnload() {
     if (!m_inited) return;
     StopLoaderThread();
+    // Before the pack's mutex goes, which their deletion takes.
+    m_hostRegionFiles.DropAllBut(0);
     DeleteLoaderLocks();
     m_inited = 0;
 }
@@ -165,9 +167,9 @@ void KScenePlace::Release() {
         return;
     }
     UnloadMap();
-    m_hostRegionFiles.DropAll();
     m_map.ReleaseImages();
     StopLoaderThread();
+    m_hostRegionFiles.DropAllBut(0);
     RemoveGroundPictures();
     m_inited = 0;
     for (auto node = m_nodes.begin(); node != m_nodes.end();) node = EraseNode(node);
@@ -225,8 +227,10 @@ void KScenePlace::ClearLoadedMap() {
     m_mergePending = 0;
     m_groundDirty = 0;
     m_weather.reset();
-    // The host's files hold the pack: they go with the map.
-    m_hostRegionFiles.DropAll();
+    // The host's files hold the pack: they go with the map, but for the
+    // loader thread's, which its callback may be reading; the loader drops
+    // it when the callback returns.
+    m_hostRegionFiles.DropAllBut(m_loaderThreadId.load());
     ReleaseRegionPack();
     ReleasePakPreloads();
 }

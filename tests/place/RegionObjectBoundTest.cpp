@@ -9,7 +9,7 @@
 #include "place/RegionObjectBound.h"
 #include "place/RegionReader.h"
 
-namespace place_test {
+namespace place_test::region_object_bound_test {
 namespace {
 
 using RegionObjectBoundTest = RegionTest;
@@ -124,4 +124,4 @@ TEST_F(RegionObjectBoundTest, AGeneratedCrowdedRegionIsBounded) {
 }
 
 }  // namespace
-}  // namespace place_test
+}  // namespace place_test::region_object_bound_test

@@ -12,23 +12,24 @@
 #include "draw2d/scene/CornerPicture.h"
 #include "shell/scene/ScenePictureFixture.h"
 
-namespace {
+namespace draw_scratch_count {
 
 // Blocks of this size or more are what a draw must not ask for; the
 // recording device's own small allocations stay below it.
 constexpr size_t kLargeBlock = 32 * 1024;
 std::atomic<int> g_largeAllocations{0};
 
-}  // namespace
+}  // namespace draw_scratch_count
+
 
 void* operator new(size_t size) {
-    if (size >= kLargeBlock) g_largeAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (size >= draw_scratch_count::kLargeBlock) draw_scratch_count::g_largeAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](size_t size) { return ::operator new(size); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    if (size >= kLargeBlock) g_largeAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (size >= draw_scratch_count::kLargeBlock) draw_scratch_count::g_largeAllocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size ? size : 1);
 }
 void* operator new[](size_t size, const std::nothrow_t& nothrow) noexcept { return ::operator new(size, nothrow); }
@@ -39,8 +40,11 @@ void operator delete[](void* p, size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
-namespace shell_test {
+namespace shell_test::draw_scratch_test {
 namespace {
+
+using draw_scratch_count::g_largeAllocations;
+using draw_scratch_count::kLargeBlock;
 
 class DrawScratchTest : public ScenePictureTest {
 protected:
@@ -98,4 +102,4 @@ TEST_F(DrawScratchTest, TheScratchGrowsOnlyForALargerAsk) {
 }
 
 }  // namespace
-}  // namespace shell_test
+}  // namespace shell_test::draw_scratch_test
