@@ -137,7 +137,7 @@ void UpdateSceneNode(KModelProxy* model, BYTE computeTransform) {
     node->Update();
 }
 
-int ModelBlendFlag() { return int(g_AdditiveBlend); }
+int ModelBlendFlag() { return int(g_AdditiveBlend.load()); }
 void PutModelBlendFlag(int value) { g_AdditiveBlend = DWORD(value); }
 
 }  // namespace element_model

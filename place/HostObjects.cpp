@@ -49,6 +49,7 @@ static bool NearCentre(int32_t x, int32_t y, int32_t cx, int32_t cy) {
 }
 
 KSceneObject* KScenePlace::AddObject(int32_t kind, int32_t id, int32_t x, int32_t y, int32_t z, int32_t flags) {
+    if (RefusedOnLoaderThread("AddObject")) return nullptr;
     if (flags == 0 || !NearCentre(x, y, m_centreX, m_centreY)) return nullptr;
     auto* object = new (std::nothrow) KSceneObject();
     if (!object) return nullptr;
@@ -66,6 +67,7 @@ KSceneObject* KScenePlace::AddObject(int32_t kind, int32_t id, int32_t x, int32_
 
 KSceneObject* KScenePlace::UpdateObject(int32_t kind, int32_t id, int32_t x, int32_t y, int32_t z,
                                         KSceneObject** object, int32_t flags, int32_t moveTime) {
+    if (RefusedOnLoaderThread("UpdateObject")) return nullptr;
     if (!object) return nullptr;
     if (*object && (*object)->removed) *object = nullptr;  // the host removed it from a callback
     if (!*object) {
@@ -98,6 +100,7 @@ KSceneObject* KScenePlace::UpdateObject(int32_t kind, int32_t id, int32_t x, int
 }
 
 void KScenePlace::RemoveObject(int32_t, int32_t, KSceneObject** object) {
+    if (RefusedOnLoaderThread("RemoveObject")) return;
     if (!object || !*object) return;
     KSceneObject* item = std::exchange(*object, nullptr);
     if (item->removed) return;

@@ -53,6 +53,7 @@ KPrimLine CellLine(int64_t x, int64_t y, const Segment& s, uint32_t colour) {
 }  // namespace
 
 void KScenePlace::Paint() {
+    if (RefusedOnLoaderThread("Paint")) return;
     SetPlaceFrameFlag(false);
     if (!m_inited || !HasMap()) return;
     PaintGround();
@@ -60,6 +61,7 @@ void KScenePlace::Paint() {
 }
 
 void KScenePlace::PaintGround() {
+    if (RefusedOnLoaderThread("PaintGround")) return;
     if (!m_inited || !HasMap()) return;
     RefreshPlaceClock();
     if (!ShellServices()) return;
@@ -85,6 +87,7 @@ void KScenePlace::PaintGround() {
 // removes are freed when the painting ends; a paint it asks for from
 // PaintObject paints nothing.
 void KScenePlace::PaintObjects() {
+    if (RefusedOnLoaderThread("PaintObjects")) return;
     if (!m_inited || !HasMap() || !ShellServices() || m_paintingObjects) return;
     PlaceLock objects(&m_objectsLock);
     HostCallScope calls(*this);
@@ -134,6 +137,7 @@ void KScenePlace::PaintRegionObstacles(const KSceneRegion& region) {
 }
 
 void KScenePlace::InvalidateGround() {
+    if (RefusedOnLoaderThread("InvalidateGround")) return;
     m_groundDirty = 1;
     {
         // Built flags change under the table lock (the loader's neighbour
@@ -147,6 +151,7 @@ void KScenePlace::InvalidateGround() {
 }
 
 void KScenePlace::SetViewSize(int32_t width, int32_t height) {
+    if (RefusedOnLoaderThread("SetViewSize")) return;
     m_viewHalfWidth = SaturateToInt32(int64_t(width) / 2 + kViewMarginX);
     m_viewHalfHeight = SaturateToInt32(int64_t(height) + kViewMarginY);
     m_viewRect[2] = SaturateToInt32(int64_t(m_viewRect[0]) + width + 2 * kViewMarginX);
@@ -154,6 +159,7 @@ void KScenePlace::SetViewSize(int32_t width, int32_t height) {
 }
 
 void KScenePlace::ScreenToWorld(int32_t* x, int32_t* y, int32_t z) {
+    if (RefusedOnLoaderThread("ScreenToWorld")) return;
     if (!x || !y) return;
     if (ShellServices()) {
         ShellServices()->ScreenToMap(x, y, z);
@@ -165,7 +171,11 @@ void KScenePlace::ScreenToWorld(int32_t* x, int32_t* y, int32_t z) {
 }
 
 void KScenePlace::ScaleToWorldY(int32_t, int32_t* y) {
+    if (RefusedOnLoaderThread("ScaleToWorldY")) return;
     if (y) *y = SaturateToInt32(2 * int64_t(*y));
 }
 
-void KScenePlace::SetObjectPaintPoint(int32_t x, int32_t y) { SetPlacePaintPoint(x, y); }
+void KScenePlace::SetObjectPaintPoint(int32_t x, int32_t y) {
+    if (RefusedOnLoaderThread("SetObjectPaintPoint")) return;
+    SetPlacePaintPoint(x, y);
+}

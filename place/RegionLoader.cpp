@@ -113,6 +113,8 @@ void KScenePlace::OnRegionLoaded(const RegionJob& job, KSceneRegion& staging) {
     ActivateKeptRegion(job, k);
     TellHostOfRegion(job);
     if (RegionLoadedCallback callback = m_regionLoaded.load()) callback(job.rx, job.ry);
+    // A file the callbacks opened lives as long as they do.
+    m_hostRegionFiles.DropOwn();
 }
 
 bool KScenePlace::KeepRegionRead(const RegionJob& job, KSceneRegion& staging, int32_t* completed) {

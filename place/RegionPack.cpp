@@ -1,6 +1,7 @@
 #include "place/RegionPack.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "lumiva/basrel/DebugLog.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr uint32_t kBoundsBytes = 8;
 
 KRegionPack* g_loadedPack = nullptr;  // guarded by RegionPackMutex()
+std::atomic<int32_t> g_livePacks{0};
 
 bool IndexInRange(uint16_t v) { return v >= KRegionPack::kLowestIndex && v <= KRegionPack::kHighestIndex; }
 
@@ -25,6 +27,9 @@ KMutex& RegionPackMutex() {
 }
 
 // --- KRegionPack ---
+
+KRegionPack::KRegionPack() { ++g_livePacks; }
+KRegionPack::~KRegionPack() { --g_livePacks; }
 
 void KRegionPack::AddRef() {
     KAutoMutex lock(RegionPackMutex());
@@ -165,3 +170,10 @@ KMemFile* OpenRegionData(int32_t rx, int32_t ry) {
 }
 
 void ResetRegionPackForTests() { ReleaseRegionPack(); }
+
+int32_t LoadedRegionPackReferences() {
+    KAutoMutex lock(RegionPackMutex());
+    return g_loadedPack ? g_loadedPack->m_refCount : 0;
+}
+
+int32_t LiveRegionPacks() { return g_livePacks.load(); }

@@ -42,8 +42,9 @@ public:
 
 private:
     friend KRegionPack* LoadRegionPack(const char* path);
-    KRegionPack() = default;
-    ~KRegionPack() = default;
+    friend int32_t LoadedRegionPackReferences();
+    KRegionPack();
+    ~KRegionPack();
     bool Contains(int32_t rx, int32_t ry) const;
 
     // One column per x, one entry per y.
@@ -88,3 +89,7 @@ bool HasRegionPack();
 // outside its bounds. The caller deletes it.
 KMemFile* OpenRegionData(int32_t rx, int32_t ry);
 void ResetRegionPackForTests();
+// Test views: the loaded pack's reference count (0 without one), and the
+// packs not yet deleted, loaded or not.
+int32_t LoadedRegionPackReferences();
+int32_t LiveRegionPacks();

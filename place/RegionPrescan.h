@@ -14,7 +14,11 @@ class KDataFile;
 // regions is skipped with a log line. Damaged files queue what can be
 // read and leave the telling to the region reader.
 void PrescanRegions(const char* folder);
-constexpr int64_t kPrescanRegionCap = 256 * 256;
+// The regions a map can have for the pre-scan: it runs on the host's
+// thread inside LoadMap and opens every region of the rect, so a rect of
+// 256 x 256 regions held LoadMap for tens of seconds. A larger rect is not
+// pre-scanned at all (its regions still load, without the preload).
+constexpr int64_t kPrescanRegionCap = 64 * 64;
 
 // The name readers read `length` bytes of the section from the file's
 // position. False when the section is damaged.

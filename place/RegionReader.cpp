@@ -9,6 +9,7 @@
 #include "place/ByteCursor.h"
 #include "place/DataFile.h"
 #include "place/GroundPicture.h"
+#include "place/RegionObjectBound.h"
 #include "place/RegionSections.h"
 #include "place/RegionSource.h"
 #include "place/ScenePlaceHost.h"
@@ -51,7 +52,7 @@ void ResetFlatRecord(KRegionObjectRecord& record) {
 }
 
 void ReadSection(KSceneRegion& region, KDataFile& file, const KRegionSectionTable& table, int section,
-                 const char** problem) {
+                 const char** problem, uint32_t* refused = nullptr) {
     const uint32_t length = table.length[section];
     if (length == 0) return;
     if (!SeekTo(file, table.start[section])) {
@@ -60,7 +61,7 @@ void ReadSection(KSceneRegion& region, KDataFile& file, const KRegionSectionTabl
         return;
     }
     if (section == kGroundSection) ReadRegionGround(region, file, length, problem);
-    if (section == kObjectSection) ReadRegionObjects(region, file, length, problem);
+    if (section == kObjectSection) ReadRegionObjects(region, file, length, problem, refused);
     if (section == kObstacleSection) ReadRegionObstacles(region, &file, length, problem);
 }
 
@@ -117,7 +118,11 @@ bool ReadRegionFileData(KSceneRegion& region, const char* folder) {
         KRegionSectionTable table;
         ReadRegionSectionTable(*file, table, &problem);
         ReadSection(region, *file, table, kGroundSection, &problem);
-        ReadSection(region, *file, table, kObjectSection, &problem);
+        uint32_t refused = 0;
+        ReadSection(region, *file, table, kObjectSection, &problem, &refused);
+        if (refused)
+            g_DebugLog("[Scene]Region %d,%d holds %u objects: %u kept, %u refused", region.rx, region.ry,
+                       region.objectHeader.count + refused, region.objectHeader.count, refused);
         if (table.length[kObstacleSection])
             ReadSection(region, *file, table, kObstacleSection, &problem);
         else
@@ -131,7 +136,9 @@ bool ReadRegionFileData(KSceneRegion& region, const char* folder) {
 
 void AttachRegionToHost(KSceneRegion& region, int32_t rx, int32_t ry) {
     if (!region.gridFromFile) return;
-    IScenePlaceHost* host = ScenePlaceHost();
+    // SetHost waits while this call runs: the host it replaces stays alive.
+    const KLoaderHostCall call;
+    IScenePlaceHost* host = call.Host();
     if (!host) return;
     const int32_t id = host->FindRegionId(0, RegionHostKey(rx, ry));
     if (id != -1) host->AttachRegion(0, id, &region);
@@ -190,7 +197,8 @@ bool ReadRegionGround(KSceneRegion& region, KDataFile& file, uint32_t length, co
     return true;
 }
 
-bool ReadRegionObjects(KSceneRegion& region, KDataFile& file, uint32_t length, const char** problem) {
+bool ReadRegionObjects(KSceneRegion& region, KDataFile& file, uint32_t length, const char** problem,
+                       uint32_t* refused) {
     DropObjects(region);
     const std::unique_ptr<uint8_t[]> bytes = ReadSectionBytes(file, length, problem);
     KObjectSectionView view;
@@ -198,6 +206,13 @@ bool ReadRegionObjects(KSceneRegion& region, KDataFile& file, uint32_t length, c
 
     KRegionObjectHeader header = view.header;
     bool complete = !view.objectsDropped;
+    const KKeptObjects kept = KeepRegionObjects(header);
+    if (kept.cut) {
+        if (refused) *refused = header.count - kept.Total();
+        header.count = kept.Total();
+        header.points = uint16_t(kept.points), header.segments = uint16_t(kept.segments);
+        header.lines = uint16_t(kept.lines), header.flats = uint16_t(kept.flats);
+    }
     if (header.count > 0) {
         auto objects = NewArray<KRegionObjectRecord>(header.count);
         if (!objects) {
@@ -206,8 +221,10 @@ bool ReadRegionObjects(KSceneRegion& region, KDataFile& file, uint32_t length, c
             header.lines = header.segments = header.points = header.flats = 0;
             complete = false;
         } else {
-            for (uint32_t i = 0; i < header.count; ++i)
-                DecodeObjectRecord(view.records + size_t(i) * kObjectRecordBytes, objects[i]);
+            for (uint32_t i = 0; i < header.count; ++i) {
+                const uint32_t source = KeptObjectSource(view.header, kept, i);
+                DecodeObjectRecord(view.records + size_t(source) * kObjectRecordBytes, objects[i]);
+            }
             for (uint32_t i = header.count - header.flats; i < header.count; ++i) ResetFlatRecord(objects[i]);
             region.objects = std::move(objects);
         }

@@ -35,7 +35,10 @@ bool ReadRegionObstacles(KSceneRegion& region, KDataFile* file, uint32_t length,
 bool ReadRegionGround(KSceneRegion& region, KDataFile& file, uint32_t length, const char** problem = nullptr);
 // Object and light records; flat records get their cache words reset.
 // False (no objects) when the section is damaged or memory runs out.
-bool ReadRegionObjects(KSceneRegion& region, KDataFile& file, uint32_t length, const char** problem = nullptr);
+// Records past kMaxRegionObjects are refused (RegionObjectBound.h); their
+// number goes to `refused`, which is left alone when none is.
+bool ReadRegionObjects(KSceneRegion& region, KDataFile& file, uint32_t length, const char** problem = nullptr,
+                       uint32_t* refused = nullptr);
 
 // Called both ways for a region and each loaded neighbour: the neighbour's
 // own ground records that reach into the region are copied in once per

@@ -43,6 +43,7 @@ void MissingBand(int64_t steps, int* first, int* last) {
 }  // namespace
 
 void KScenePlace::SetFocus(int32_t x, int32_t y, int32_t) {
+    if (RefusedOnLoaderThread("SetFocus")) return;
     if (!m_inited || !HasMap()) return;
     // After a load the focus acts even where it was: the new map's window
     // has to be requested.
@@ -95,12 +96,14 @@ void KScenePlace::SetFocus(int32_t x, int32_t y, int32_t) {
 }
 
 void KScenePlace::GetFocus(int32_t* x, int32_t* y, int32_t* z) {
+    if (RefusedOnLoaderThread("GetFocus")) return;
     if (x) *x = m_focusX;
     if (y) *y = m_focusY;
     if (z) *z = 0;
 }
 
 void KScenePlace::SetFocusOffset(int32_t dx, int32_t dy) {
+    if (RefusedOnLoaderThread("SetFocusOffset")) return;
     if (m_focusFrozen) {
         m_focusFrozen = false;
         SetFocus(int32_t(uint32_t(m_frozenFocusX) + uint32_t(dx)), int32_t(uint32_t(m_frozenFocusY) + uint32_t(dy)),
@@ -114,6 +117,7 @@ void KScenePlace::SetFocusOffset(int32_t dx, int32_t dy) {
 }
 
 void KScenePlace::FreezeFocus(bool frozen) {
+    if (RefusedOnLoaderThread("FreezeFocus")) return;
     if (frozen == m_focusFrozen) return;
     if (frozen) {
         m_frozenFocusX = m_focusX;
@@ -131,6 +135,7 @@ void KScenePlace::FreezeFocus(bool frozen) {
 }
 
 void KScenePlace::ResetObjects() {
+    if (RefusedOnLoaderThread("ResetObjects")) return;
     m_focusX = m_focusY = -1;
     PlaceLock objects(m_inited ? &m_objectsLock : nullptr);
     m_tree.Clear();

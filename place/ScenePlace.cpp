@@ -82,6 +82,8 @@ KScenePlace::~KScenePlace() { StopLoaderAtUnload(); }
 void KScenePlace::StopLoaderAtUnload() {
     if (!m_inited) return;
     StopLoaderThread();
+    // Before the pack's mutex goes, which their deletion takes.
+    m_hostRegionFiles.DropAllBut(0);
     DeleteLoaderLocks();
     m_inited = 0;
 }
@@ -92,6 +94,7 @@ IKDrawShell* KScenePlace::GetShell() {
 }
 
 bool KScenePlace::Init(KIniFile* ini) {
+    if (RefusedOnLoaderThread("Init")) return false;
     KPlayerActionTable::Load();
     if (m_inited) return true;
     if (ini) {
@@ -166,6 +169,7 @@ void KScenePlace::Release() {
     UnloadMap();
     m_map.ReleaseImages();
     StopLoaderThread();
+    m_hostRegionFiles.DropAllBut(0);
     RemoveGroundPictures();
     m_inited = 0;
     for (auto node = m_nodes.begin(); node != m_nodes.end();) node = EraseNode(node);
@@ -182,6 +186,7 @@ void KScenePlace::RemoveGroundPictures() {
 }
 
 void KScenePlace::UnloadMap() {
+    if (RefusedOnLoaderThread("UnloadMap")) return;
     if (!HasMap()) return;
     ClearLoadedMap();
     // Only a map that was there counts: a load that failed unloads nothing.
@@ -222,6 +227,10 @@ void KScenePlace::ClearLoadedMap() {
     m_mergePending = 0;
     m_groundDirty = 0;
     m_weather.reset();
+    // The host's files hold the pack: they go with the map, but for the
+    // loader thread's, which its callback may be reading; the loader drops
+    // it when the callback returns.
+    m_hostRegionFiles.DropAllBut(m_loaderThreadId.load());
     ReleaseRegionPack();
     ReleasePakPreloads();
 }
@@ -258,20 +267,24 @@ void KScenePlace::UnregisterNode(IK3DSceneNode* node) {
 KScenePlace::NodeList::iterator KScenePlace::EraseNode(NodeList::iterator node) { return m_nodes.erase(node); }
 
 void KScenePlace::RegisterModel(KModelProxy* model) {
+    if (RefusedOnLoaderThread("RegisterModel")) return;
     if (IK3DSceneNode* node = ModelProxyNode(model)) RegisterNode(node);
 }
 
 void KScenePlace::UnregisterModel(KModelProxy* model) {
+    if (RefusedOnLoaderThread("UnregisterModel")) return;
     if (IK3DSceneNode* node = ModelProxyNode(model)) UnregisterNode(node);
 }
 
 KModelProxy* KScenePlace::GetObjectModel(int32_t kind, int32_t id) {
+    if (RefusedOnLoaderThread("GetObjectModel")) return nullptr;
     IScenePlaceHost* host = ScenePlaceHost();
     if (id < 1 || !host) return nullptr;
     return host->FindObjectModel(kind, id, 3);
 }
 
 void KScenePlace::GetMapInfo(char* name, int32_t* mapId, int32_t* cellX, int32_t* cellY) {
+    if (RefusedOnLoaderThread("GetMapInfo")) return;
     if (name) std::memcpy(name, m_name, sizeof m_name);
     if (mapId) *mapId = m_mapId;
     if (cellX) *cellX = m_focusX / kCellSize;
@@ -281,53 +294,88 @@ void KScenePlace::GetMapInfo(char* name, int32_t* mapId, int32_t* cellX, int32_t
 int32_t KScenePlace::GetMapId() { return m_mapId; }
 int32_t KScenePlace::GetMapExtraA() { return m_extraA; }
 int32_t KScenePlace::GetMapExtraB() { return m_extraB; }
-int32_t KScenePlace::GetModelLight() { return m_modelLight; }
+int32_t KScenePlace::GetModelLight() {
+    if (RefusedOnLoaderThread("GetModelLight")) return 0;
+    return m_modelLight;
+}
 
 void KScenePlace::CommitViewCenter() {
+    if (RefusedOnLoaderThread("CommitViewCenter")) return;
     if (KShellServices* shell = ShellServices()) shell->CommitViewCenter();
 }
 
 void KScenePlace::SetPlaceState(int32_t value) {
+    if (RefusedOnLoaderThread("SetPlaceState")) return;
     m_placeState = value;
     m_placeStateStart = PlaceClock();
 }
 
-void KScenePlace::RestartPlaceStateTime() { m_placeStateStart = PlaceClock(); }
+void KScenePlace::RestartPlaceStateTime() {
+    if (RefusedOnLoaderThread("RestartPlaceStateTime")) return;
+    m_placeStateStart = PlaceClock();
+}
 
 int32_t KScenePlace::GetPlaceState(uint32_t* startTime) {
+    if (RefusedOnLoaderThread("GetPlaceState")) return 0;
     if (startTime) *startTime = m_placeStateStart;
     return m_placeState;
 }
 
 void KScenePlace::NoOp64(int32_t) {}
-void KScenePlace::SetHost(IScenePlaceHost* host) { SetScenePlaceHost(host); }
+void KScenePlace::SetHost(IScenePlaceHost* host) {
+    if (RefusedOnLoaderThread("SetHost")) return;
+    SetScenePlaceHost(host);
+}
 
 KModelProxy* KScenePlace::CreateModel(const char* name) {
+    if (RefusedOnLoaderThread("CreateModel")) return nullptr;
     return ShellServices() ? ShellServices()->CreateModel(name) : nullptr;
 }
 
-bool KScenePlace::ReleaseModel(KModelProxy* model) { return ShellServices() && ShellServices()->ReleaseModel(model); }
+bool KScenePlace::ReleaseModel(KModelProxy* model) {
+    if (RefusedOnLoaderThread("ReleaseModel")) return false;
+    return ShellServices() && ShellServices()->ReleaseModel(model);
+}
 
 IK3DEffectNode* KScenePlace::CreateEffectNode(const char* name) {
+    if (RefusedOnLoaderThread("CreateEffectNode")) return nullptr;
     return ShellServices() ? ShellServices()->CreateEffectNode(name, 0) : nullptr;
 }
 
 void KScenePlace::ReleaseEffectNode(IK3DEffectNode* node) {
+    if (RefusedOnLoaderThread("ReleaseEffectNode")) return;
     if (KShellServices* shell = ShellServices()) shell->ReleaseEffectNode(node);
 }
 
 int32_t KScenePlace::IsPlaceReady() { return 1; }
-void KScenePlace::SetPlaceWord(int32_t value) { m_placeWord = value; }
-int32_t KScenePlace::GetPlaceWord() { return m_placeWord; }
+void KScenePlace::SetPlaceWord(int32_t value) {
+    if (RefusedOnLoaderThread("SetPlaceWord")) return;
+    m_placeWord = value;
+}
+int32_t KScenePlace::GetPlaceWord() {
+    if (RefusedOnLoaderThread("GetPlaceWord")) return 0;
+    return m_placeWord;
+}
 
-KMemFile* KScenePlace::OpenRegionData(int32_t rx, int32_t ry) { return ::OpenRegionData(rx, ry); }
+KMemFile* KScenePlace::OpenRegionData(int32_t rx, int32_t ry) { return m_hostRegionFiles.Open(rx, ry); }
+
+bool KScenePlace::RefusedOnLoaderThread(const char* operation) const {
+    const DWORD loader = m_loaderThreadId.load();
+    if (loader == 0 || GetCurrentThreadId() != loader) return false;
+    g_DebugLog("[Scene]%s from the region loader thread is refused", operation);
+    return true;
+}
 
 void KScenePlace::SetTimeOfDay(int32_t value) {
+    if (RefusedOnLoaderThread("SetTimeOfDay")) return;
     m_timeOfDay = (value / 100) % 1440;
     m_tree.SetTimeOfDay(m_timeOfDay);
 }
 
-void KScenePlace::SetDayLightColor(int32_t i, uint8_t r, uint8_t g, uint8_t b) { m_dayLight.Set(i, r, g, b); }
+void KScenePlace::SetDayLightColor(int32_t i, uint8_t r, uint8_t g, uint8_t b) {
+    if (RefusedOnLoaderThread("SetDayLightColor")) return;
+    m_dayLight.Set(i, r, g, b);
+}
 
 uint32_t KScenePlace::AmbientFromDayLight() const { return m_dayLight.PackSceneColour(); }
 

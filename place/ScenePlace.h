@@ -32,6 +32,7 @@
 #include "place/ActiveWindow.h"
 #include "place/DayLightTable.h"
 #include "place/GroundPicture.h"
+#include "place/HostRegionFiles.h"
 #include "lumiva/IScenePlace.h"
 #include "place/PlaceLock.h"
 #include "place/PlaceMap.h"
@@ -143,6 +144,8 @@ public:
     // Module unload, when the host never called Release: the loader thread
     // ends and nothing else of the module is called.
     void StopLoaderAtUnload();
+    // The memory files OpenRegionData handed out and still holds.
+    size_t HeldRegionFiles() { return m_hostRegionFiles.HeldCount(); }
 
     // The place's own three, after the host's operations.
     using NodeList = std::list<IK3DSceneNode*>;
@@ -265,6 +268,12 @@ private:
     void ReinsertNearObjects();
     void AddRegionLights(const KSceneRegion& region);
 
+    // True, with a log line, on the region loader thread: its callbacks
+    // (FindRegionId, AttachRegion, the region-loaded callback) may make only
+    // the operations listed in IScenePlaceHost.h, which are safe beside the
+    // host's thread; the others would race it or free what the loader uses.
+    bool RefusedOnLoaderThread(const char* operation) const;
+
     void SetSelectionBit(bool selected);
     void ClearFlatObjects();
 
@@ -369,7 +378,8 @@ private:
     KPlaceMap m_map;
     bool m_pictureIsCurrent = false;
     int32_t m_modelLight = 0;
-    int32_t m_mapId = -1;
+    std::atomic<int32_t> m_mapId{-1};  // read by the loader thread's callbacks
+    KHostRegionFiles m_hostRegionFiles;
     NodeList m_nodes;
     int32_t m_placeWord = 0;
     int32_t m_placeState = 0;

@@ -14,18 +14,46 @@ void KScenePlace::GetRegionOrigin(int32_t rx, int32_t ry, int32_t* x, int32_t* y
     KActiveWindow::GetRegionOrigin(rx, ry, x, y);
 }
 
-uint32_t KScenePlace::GetObstacle(int32_t x, int32_t y) { return m_window.GetObstacle(x, y); }
-uint32_t KScenePlace::GetCell(int32_t x, int32_t y) { return m_window.GetCell(x, y); }
-uint32_t KScenePlace::GetCellExtra(int32_t x, int32_t y) { return m_window.GetCellExtra(x, y); }
+uint32_t KScenePlace::GetObstacle(int32_t x, int32_t y) {
+    if (RefusedOnLoaderThread("GetObstacle")) return 0;
+    return m_window.GetObstacle(x, y);
+}
+uint32_t KScenePlace::GetCell(int32_t x, int32_t y) {
+    if (RefusedOnLoaderThread("GetCell")) return 0;
+    return m_window.GetCell(x, y);
+}
+uint32_t KScenePlace::GetCellExtra(int32_t x, int32_t y) {
+    if (RefusedOnLoaderThread("GetCellExtra")) return 0;
+    return m_window.GetCellExtra(x, y);
+}
 uint32_t KScenePlace::GetObstacleEx(int32_t x, int32_t y, int32_t a, int32_t b) {
+    if (RefusedOnLoaderThread("GetObstacleEx")) return 0;
     return m_window.GetObstacleEx(x, y, a, b);
 }
-bool KScenePlace::IsRegionClear(int32_t rx, int32_t ry) { return m_window.IsRegionClear(rx, ry); }
-bool KScenePlace::SetCellObstacle(int32_t x, int32_t y, int32_t type) { return m_window.SetCellObstacle(x, y, type); }
-bool KScenePlace::ClearCell(int32_t x, int32_t y) { return m_window.ClearCell(x, y); }
-uint32_t KScenePlace::GetOriginalCell(int32_t x, int32_t y) { return m_window.GetOriginalCell(x, y); }
-void KScenePlace::RestoreRegionCells(int32_t x, int32_t y) { m_window.RestoreRegionCells(x, y); }
-void KScenePlace::UnregisterActiveRegions() { m_window.UnregisterActiveRegions(); }
+bool KScenePlace::IsRegionClear(int32_t rx, int32_t ry) {
+    if (RefusedOnLoaderThread("IsRegionClear")) return false;
+    return m_window.IsRegionClear(rx, ry);
+}
+bool KScenePlace::SetCellObstacle(int32_t x, int32_t y, int32_t type) {
+    if (RefusedOnLoaderThread("SetCellObstacle")) return false;
+    return m_window.SetCellObstacle(x, y, type);
+}
+bool KScenePlace::ClearCell(int32_t x, int32_t y) {
+    if (RefusedOnLoaderThread("ClearCell")) return false;
+    return m_window.ClearCell(x, y);
+}
+uint32_t KScenePlace::GetOriginalCell(int32_t x, int32_t y) {
+    if (RefusedOnLoaderThread("GetOriginalCell")) return 0;
+    return m_window.GetOriginalCell(x, y);
+}
+void KScenePlace::RestoreRegionCells(int32_t x, int32_t y) {
+    if (RefusedOnLoaderThread("RestoreRegionCells")) return;
+    m_window.RestoreRegionCells(x, y);
+}
+void KScenePlace::UnregisterActiveRegions() {
+    if (RefusedOnLoaderThread("UnregisterActiveRegions")) return;
+    m_window.UnregisterActiveRegions();
+}
 
 // --- Object selection ---
 
@@ -36,6 +64,7 @@ void KScenePlace::SetSelectionBit(bool selected) {
 }
 
 void KScenePlace::SelectRegionObject(int32_t rx, int32_t ry, int32_t index) {
+    if (RefusedOnLoaderThread("SelectRegionObject")) return;
     PlaceLock objects(m_inited ? &m_objectsLock : nullptr);
     PlaceLock table(m_inited ? &m_tableLock : nullptr);
     if (m_selectedIndex != -1) SetSelectionBit(false);
@@ -46,6 +75,7 @@ void KScenePlace::SelectRegionObject(int32_t rx, int32_t ry, int32_t index) {
 }
 
 void KScenePlace::ClearRegionObjectSelection() {
+    if (RefusedOnLoaderThread("ClearRegionObjectSelection")) return;
     PlaceLock objects(m_inited ? &m_objectsLock : nullptr);
     PlaceLock table(m_inited ? &m_tableLock : nullptr);
     if (m_selectedIndex == -1) return;
@@ -56,13 +86,18 @@ void KScenePlace::ClearRegionObjectSelection() {
 // --- Mini-map ---
 
 int32_t KScenePlace::PassToHostMiniMap(int32_t value) {
+    if (RefusedOnLoaderThread("PassToHostMiniMap")) return 0;
     m_map.PassToHost(value);
     return value;
 }
 
-int32_t KScenePlace::QueryHostMiniMap(int32_t value) { return m_map.QueryHost(value); }
+int32_t KScenePlace::QueryHostMiniMap(int32_t value) {
+    if (RefusedOnLoaderThread("QueryHostMiniMap")) return 0;
+    return m_map.QueryHost(value);
+}
 
 bool KScenePlace::GetMiniMapView(KMiniMapView* record) {
+    if (RefusedOnLoaderThread("GetMiniMapView")) return false;
     if (record) {
         record->unitsX = KPlaceMap::kUnitsX;
         record->unitsY = KPlaceMap::kUnitsY;
@@ -94,6 +129,7 @@ bool KScenePlace::GetMiniMapView(KMiniMapView* record) {
 }
 
 bool KScenePlace::GetMapDesc(KMapDesc* record) {
+    if (RefusedOnLoaderThread("GetMapDesc")) return false;
     if (!record) return false;
     record->extraA = m_extraA;
     record->extraB = m_extraB;
@@ -104,30 +140,41 @@ bool KScenePlace::GetMapDesc(KMapDesc* record) {
 }
 
 void KScenePlace::GetMiniMapBounds(int32_t* record) {
+    if (RefusedOnLoaderThread("GetMiniMapBounds")) return;
     if (record) m_map.GetBounds(record);
 }
 
-bool KScenePlace::GetMiniMapOrigin(int32_t* record) { return record && m_map.GetOrigin(&record[0], &record[1]); }
+bool KScenePlace::GetMiniMapOrigin(int32_t* record) {
+    if (RefusedOnLoaderThread("GetMiniMapOrigin")) return false;
+    return record && m_map.GetOrigin(&record[0], &record[1]);
+}
 
 void KScenePlace::ShowMiniMap(uint32_t flags, uint32_t size) {
+    if (RefusedOnLoaderThread("ShowMiniMap")) return;
     m_map.SetFlags(flags);
     if (flags) m_map.SetSize(int(size & 0xFFFF), int(size >> 16));
 }
 
 void KScenePlace::PaintMiniMap(int32_t x, int32_t y, int32_t a, int32_t b) {
+    if (RefusedOnLoaderThread("PaintMiniMap")) return;
     m_map.Paint(x, y, m_pictureIsCurrent, a, b);
 }
 
 int32_t KScenePlace::SetMiniMapCentre(int32_t x, int32_t y) {
+    if (RefusedOnLoaderThread("SetMiniMapCentre")) return 0;
     m_map.SetCentre(x, y, true);
     return 1;
 }
 
-bool KScenePlace::IsShowingOtherMap() { return m_shownMapId != m_mapId; }
+bool KScenePlace::IsShowingOtherMap() {
+    if (RefusedOnLoaderThread("IsShowingOtherMap")) return false;
+    return m_shownMapId != m_mapId;
+}
 
 // --- Weather ---
 
 void KScenePlace::SetWeather(int32_t id) {
+    if (RefusedOnLoaderThread("SetWeather")) return;
     if (!m_weatherEnabled) return;
     if (m_weather) {
         if (id == 255) m_weather->RequestStop();
@@ -139,12 +186,14 @@ void KScenePlace::SetWeather(int32_t id) {
 }
 
 void KScenePlace::EnableWeather(bool on) {
+    if (RefusedOnLoaderThread("EnableWeather")) return;
     if (m_weatherEnabled == on) return;
     if (!on) SetWeather(255);
     m_weatherEnabled = on;
 }
 
 uint32_t KScenePlace::SetWeatherClock(uint32_t ms) {
+    if (RefusedOnLoaderThread("SetWeatherClock")) return 0;
     ::SetWeatherClock(ms);
     return WeatherClock();
 }

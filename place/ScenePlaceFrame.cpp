@@ -13,6 +13,7 @@ constexpr DWORD kRegionWaitMs = 30000;
 }  // namespace
 
 void KScenePlace::UpdateFrame() {
+    if (RefusedOnLoaderThread("UpdateFrame")) return;
     uint32_t ambient = AmbientFromDayLight();
     if (m_weather) ambient = m_weather->ApplyToAmbient(ambient);
     SetAmbientColor(ambient);

@@ -100,6 +100,7 @@ bool KScenePlace::LoadMapList(int32_t mapId, char* name, size_t nameSize, char* 
 }
 
 bool KScenePlace::LoadMap(int32_t mapId, int32_t mode, int32_t subId) {
+    if (RefusedOnLoaderThread("LoadMap")) return false;
     if (!m_inited) return false;
     UnloadMap();
     if (!LoadMapList(mapId, m_name, sizeof m_name, m_folder, sizeof m_folder, mode, subId) ||
@@ -120,6 +121,7 @@ bool KScenePlace::LoadMap(int32_t mapId, int32_t mode, int32_t subId) {
 }
 
 bool KScenePlace::LoadMapFromFolder(const char* folder) {
+    if (RefusedOnLoaderThread("LoadMapFromFolder")) return false;
     if (!m_inited) return false;
     UnloadMap();
     // A longer folder would be cut to one that names another map.

@@ -18,6 +18,7 @@ bool LoadFolderWor(KIniFile& ini, const char* folder) {
 }  // namespace
 
 bool KScenePlace::LoadMapPicture(int32_t mapId, int32_t mode, int32_t subId) {
+    if (RefusedOnLoaderThread("LoadMapPicture")) return false;
     char name[kPictureListSize], folder[kPictureListSize];
     KIniFile wor;
     if (!LoadMapList(mapId, name, sizeof name, folder, sizeof folder, mode, subId) || !LoadFolderWor(wor, folder))
@@ -29,6 +30,7 @@ bool KScenePlace::LoadMapPicture(int32_t mapId, int32_t mode, int32_t subId) {
 }
 
 bool KScenePlace::LoadCurrentMapPicture() {
+    if (RefusedOnLoaderThread("LoadCurrentMapPicture")) return false;
     KIniFile wor;
     if (!LoadFolderWor(wor, m_folder)) return false;
     m_shownMapId = m_mapId;
@@ -38,6 +40,7 @@ bool KScenePlace::LoadCurrentMapPicture() {
 }
 
 bool KScenePlace::ShowMapPicture(int32_t mapId, bool isCurrent) {
+    if (RefusedOnLoaderThread("ShowMapPicture")) return false;
     char name[kPictureListSize], folder[kPictureListSize];
     KIniFile wor;
     if (!LoadMapList(mapId, name, sizeof name, folder, sizeof folder, 0, 0) || !LoadFolderWor(wor, folder))

@@ -15,6 +15,7 @@
 #include <windows.h>
 #include <d3d9.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -26,8 +27,10 @@ struct KTextureRecord;
 class KFileCursor;
 
 // Nonzero: Apply blends additively (destination factor ONE). Set through
-// the model's global flag; a new model clears it.
-extern DWORD g_AdditiveBlend;
+// the model's global flag; a new model clears it. Atomic: models may be
+// made on more than one thread, and materials and effect nodes read it
+// without the shell.
+extern std::atomic<DWORD> g_AdditiveBlend;
 
 constexpr int kMaterialStages = 8;
 constexpr size_t kMaterialTextureNameSize = 256;

@@ -5,7 +5,7 @@
 #include "scene/ModelFileBytes.h"
 #include "textures/TextureManager.h"
 
-DWORD g_AdditiveBlend = 0;
+std::atomic<DWORD> g_AdditiveBlend{0};
 
 namespace {
 

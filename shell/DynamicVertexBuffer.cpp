@@ -1,7 +1,9 @@
 // The one dynamic vertex buffer every immediate drawer writes into. Runs are
 // appended without overwrite; a full buffer is discarded and refilled from
 // the start, so the device never reads a run that is being overwritten.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "shellcore/D3DDevice.h"
 #include "shell/KDrawShell.h"
@@ -56,4 +58,12 @@ void* KDrawShell::LockDynamicVertices(int count, int stride, int* firstVertex, I
 HRESULT KDrawShell::UnlockDynamicVertices() {
     if (!dynamicVertexBuffer) return D3D_OK;
     return dynamicVertexBuffer->Unlock();
+}
+
+void* KDrawShell::DrawScratch(size_t bytes) {
+    if (bytes > drawScratchBytes) {
+        drawScratch.reset(new (std::nothrow) std::byte[bytes]);
+        drawScratchBytes = drawScratch ? bytes : 0;
+    }
+    return drawScratch.get();
 }

@@ -10,9 +10,11 @@
 #include <d3d9.h>
 #include <d3dx9math.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "draw2d/text/KFontTable.h"
@@ -277,6 +279,9 @@ public:
     // null; the first vertex index and the buffer go to the outputs.
     void* LockDynamicVertices(int count, int stride, int* firstVertex, IDirect3DVertexBuffer9** buffer) override;
     HRESULT UnlockDynamicVertices() override;
+    void* DrawScratch(size_t bytes) override;
+    std::unique_ptr<std::byte[]> drawScratch;
+    size_t drawScratchBytes = 0;
     // A scene point on screen through the camera's viewport, projection and
     // view (no world matrix); z is the depth the viewport maps to.
     D3DXVECTOR3 ProjectToScreen(const D3DXVECTOR3& point) const;

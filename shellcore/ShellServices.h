@@ -10,6 +10,7 @@
 #include <d3d9.h>
 #include <d3dx9math.h>
 
+#include <cstddef>
 #include <cstdint>
 
 class IK3DEffectNode;
@@ -41,6 +42,11 @@ public:
     // index and the buffer go to the outputs.
     virtual void* LockDynamicVertices(int count, int stride, int* firstVertex, IDirect3DVertexBuffer9** buffer) = 0;
     virtual HRESULT UnlockDynamicVertices() = 0;
+    // At least `bytes` of memory where a drawer builds its vertices before
+    // they go to the dynamic buffer, or null. Kept and reused, so a draw
+    // neither allocates nor clears it: a map draws thousands of pictures a
+    // frame. Valid until the next call; the drawing thread's alone.
+    virtual void* DrawScratch(size_t bytes) = 0;
 
     // --- Camera, view centre and world offset ---
     virtual BYTE HasWorldOffset() = 0;

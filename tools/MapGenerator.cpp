@@ -101,7 +101,8 @@ ObjectSectionFields Objects(const GeneratedMapFields& map, int32_t rx, int32_t r
         RegionLightFields l;
         l.x = x0 + (i * 61) % kRegionWidth;
         l.y = y0 + (i * 131) % kRegionHeight;
-        l.colour = 0xFF000000u | uint32_t(i * 0x102030);
+        // Unsigned: a region may hold more lights than a signed product allows.
+        l.colour = 0xFF000000u | uint32_t(i) * 0x102030u;
         l.radius1 = 64 + i;
         l.radius2 = 128 - i;
         section.lights.push_back(l);

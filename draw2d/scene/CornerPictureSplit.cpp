@@ -1,5 +1,3 @@
-#include <vector>
-
 #include "draw2d/scene/CornerPicture.h"
 #include "draw2d/scene/QuadStrip.h"
 #include "draw2d/scene/StageStates.h"
@@ -15,7 +13,9 @@ void DrawTilesOnCornersSplit(KShellServices& shell, const float* corners, const 
 
     // The strips are cut first so the run taken is what they need: four
     // tiles at full capacity would not fit the shared buffer.
-    std::vector<KSceneVertex> strips(static_cast<size_t>(kStripCapacity) * KFrameTilesView::kMaxTiles);
+    constexpr size_t kStripBytes = sizeof(KSceneVertex) * kStripCapacity * KFrameTilesView::kMaxTiles;
+    auto* strips = static_cast<KSceneVertex*>(shell.DrawScratch(kStripBytes));
+    if (!strips) return;
     int counts[KFrameTilesView::kMaxTiles] = {};
     int total = 0;
     for (int j = 0; j < tiles.tileCount; ++j) {
@@ -25,12 +25,12 @@ void DrawTilesOnCornersSplit(KShellServices& shell, const float* corners, const 
                                       {q.topRight.x, q.topRight.y, q.topRight.z, stripColour, q.uR, q.vT},
                                       {q.bottomRight.x, q.bottomRight.y, q.bottomRight.z, stripColour, q.uR, q.vB},
                                       {q.bottomLeft.x, q.bottomLeft.y, q.bottomLeft.z, stripColour, q.uL, q.vB}};
-        counts[j] = SplitQuadIntoStrip(shell, quad, strips.data() + total, kStripCapacity, stripColour);
+        counts[j] = SplitQuadIntoStrip(shell, quad, strips + total, kStripCapacity, stripColour);
         total += counts[j];
     }
     if (total == 0) return;
     int first = 0;
-    if (!UploadStrips(shell, device, strips.data(), total, &first)) return;
+    if (!UploadStrips(shell, device, strips, total, &first)) return;
 
     SetSampler0Filters(device, D3DTEXF_LINEAR);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE4X);

@@ -1,6 +1,5 @@
 #include "draw2d/scene/TintedPicture.h"
 
-#include <vector>
 
 #include "draw2d/scene/QuadStrip.h"
 #include "draw2d/scene/StageStates.h"
@@ -66,11 +65,12 @@ void DrawTintedPictureSplit(KShellServices& shell, const float* corners, KJpgIma
                                   Corner(corners, 2, e.uMax - e.hu, e.vMax - e.hv),
                                   Corner(corners, 3, e.hu, e.vMax - e.hv)};
     // Cut first, then take exactly the run the strip needs.
-    std::vector<KSceneVertex> strip(kStripCapacity);
-    const int n = SplitQuadIntoStrip(shell, quad, strip.data(), kStripCapacity, kOpaqueWhite);
+    auto* strip = static_cast<KSceneVertex*>(shell.DrawScratch(sizeof(KSceneVertex) * kStripCapacity));
+    if (!strip) return;
+    const int n = SplitQuadIntoStrip(shell, quad, strip, kStripCapacity, kOpaqueWhite);
     if (n <= 2) return;
     int first = 0;
-    if (!UploadStrips(shell, device, strip.data(), n, &first)) return;
+    if (!UploadStrips(shell, device, strip, n, &first)) return;
     if (!texture) return;
     device->SetTexture(0, texture);
     SetSampler0Filters(device, D3DTEXF_LINEAR);

@@ -118,6 +118,11 @@ public:
     /* 76 */ virtual int32_t GetPlaceWord() = 0;
     /* 77 */ virtual KModelProxy* GetObjectModel(int32_t kind, int32_t id) = 0;
     /* 78 */ virtual bool GetMiniMapOrigin(int32_t* record) = 0;
+    // The loaded pack's bytes of region (rx, ry), or null without a pack or
+    // outside it. The place owns the file: the caller never deletes it; it
+    // stays valid until the same thread's next OpenRegionData, UnloadMap or
+    // Release, and one opened in a call of the region loader thread (see
+    // IScenePlaceHost.h) until that call returns.
     /* 79 */ virtual KMemFile* OpenRegionData(int32_t rx, int32_t ry) = 0;
     /* 80 */ virtual bool ShowMapPicture(int32_t mapId, bool isCurrent) = 0;
 };

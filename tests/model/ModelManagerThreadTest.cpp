@@ -84,5 +84,45 @@ TEST_F(ModelManagerThreadTest, FourThreadsLoadOneAnimationAndReleaseTheirModels)
     EXPECT_EQ(MapSizes(), (std::vector<size_t>{0, 0, 0, 0}));
 }
 
+
+// Two host threads make models at once (the shell's CreateModel is meant
+// for one thread, but the flag every new model clears is module-wide and
+// read by materials and effect nodes without the shell). After the start
+// gate nothing orders the two constructions, so ThreadSanitizer sees any
+// plain write of the flag from both.
+TEST_F(ModelManagerThreadTest, TwoThreadsMakeModelsWhileTheBlendFlagIsRead) {
+    g_AdditiveBlend = 1;
+    std::mutex gate;
+    std::condition_variable started;
+    int ready = 0;
+    KModel* made[2] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back([&, i] {
+            {
+                std::unique_lock<std::mutex> hold(gate);
+                ++ready;
+                started.notify_all();
+                started.wait(hold, [&] { return ready == 3; });
+            }
+            made[i] = NewModel();
+        });
+    {
+        std::unique_lock<std::mutex> hold(gate);
+        ++ready;
+        started.notify_all();
+        started.wait(hold, [&] { return ready == 3; });
+    }
+    const DWORD seen = g_AdditiveBlend;  // either value: a new model may or may not have run
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_LE(seen, 1u);
+    EXPECT_EQ(DWORD(g_AdditiveBlend), 0u);
+    for (KModel* model : made) {
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(manager.ReleaseModel(model), 0);
+    }
+    manager.Update();
+}
+
 }  // namespace
 }  // namespace model_test::model_manager_thread_test

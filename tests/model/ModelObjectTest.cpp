@@ -71,7 +71,7 @@ TEST_F(ModelObjectTest, OperationsInSlotOrder) {
 TEST_F(ModelObjectTest, NewModelDefaults) {
     g_AdditiveBlend = 1;
     KModel model;
-    EXPECT_EQ(g_AdditiveBlend, 0u);
+    EXPECT_EQ(g_AdditiveBlend.load(), 0u);
     EXPECT_EQ(model.device, nullptr);
     EXPECT_EQ(model.computeTransform, 1);
     EXPECT_EQ(model.currentTrack, -1);
@@ -364,7 +364,7 @@ TEST_F(ModelObjectTest, MeshValuesReachTheShadowQuadAndColour) {
     EXPECT_EQ(model->SetDepthWrite(), 0);
     EXPECT_EQ(model->depthWrite, 1);
     EXPECT_EQ(model->SetGlobalFlag(3), 0);
-    EXPECT_EQ(g_AdditiveBlend, 3u);
+    EXPECT_EQ(g_AdditiveBlend.load(), 3u);
     model->worldPosition = D3DXVECTOR3(5, 6, 7);
     float x = 0, y = 0, z = 0;
     model->GetBindValues(&x, &y, &z);

@@ -111,11 +111,14 @@ TEST_F(PrescanTest, AnAreaOverTheCapIsSkippedWithALogLine) {
     WriteRegion(10, 10, RegionFileFields{std::nullopt, Ground({"t"}, {}), std::nullopt});
     WriteWor(*this, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
     PrescanRegions(kMapFolder);
-    WriteWor(*this, {10, 10, 10 + 256, 10 + 255});  // one column too many
+    WriteWor(*this, {10, 10, 10 + 64, 10 + 63});  // one column too many
+    PrescanRegions(kMapFolder);
+    // The map that held LoadMap for 23 s: each region was opened.
+    WriteWor(*this, {10, 10, 10 + 255, 10 + 255});
     PrescanRegions(kMapFolder);
     EXPECT_TRUE(QueuedPakPreloads().empty());
-    EXPECT_EQ(SceneLog().size(), 2u);
-    WriteWor(*this, {10, 10, 10 + 255, 10 + 255});
+    EXPECT_EQ(SceneLog().size(), 3u);
+    WriteWor(*this, {10, 10, 10 + 63, 10 + 63});
     PrescanRegions(kMapFolder);
     EXPECT_EQ(QueuedPakPreloads(), std::vector<std::string>{"t"});
     EXPECT_TRUE(SceneLog().empty());

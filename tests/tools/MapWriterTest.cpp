@@ -98,6 +98,21 @@ TEST(MapWriter, RegionFileFromRecordsPutsSectionsZeroFourAndFive) {
     EXPECT_EQ(GeneratedCell(10, 20, 1, 1) >> 8, 20u << 12 | 10u);
 }
 
+// Light colours step by 0x102030 a light and wrap at 32 bits: past 2,032
+// lights the step no longer fits a signed product.
+TEST(MapGenerator, LightColoursWrapForThousandsOfLights) {
+    GeneratedMapFields map;
+    map.tiles = map.groundRecords = map.objects = 0;
+    map.lights = 2100;
+    const std::vector<uint8_t> b = GenerateRegionFile(map, 10, 10);
+    const size_t section = 52 + U32At(b, 4 + 8 * 5);
+    ASSERT_EQ(U16At(b, section + 14), 2100);
+    for (uint32_t i : {1u, 2032u, 2033u, 2099u}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(U32At(b, section + 16 + 28 * i + 12), 0xFF000000u | (i * 0x102030u));
+    }
+}
+
 TEST(MapWriter, PackSizesGoColumnByColumn) {
     RegionPackFields p{10, 11, 20, 21, {}, {}};
     p.blobs[{11, 20}] = {7, 7};
