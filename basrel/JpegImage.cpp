@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 #include "DebugLog.h"
@@ -16,7 +17,9 @@ namespace {
 // libjpeg reports errors through a callback that must not return; it jumps
 // back to the decode call instead of ending the process. Warnings (corrupt
 // data, a stream cut short) end the decode the same way: libjpeg would
-// otherwise make up the missing pixels.
+// otherwise make up the missing pixels. The one warning let through is
+// stray bytes ahead of a marker, which cameras and editors leave and which
+// costs no pixel: libjpeg skips them.
 struct JpegErrorJump {
     jpeg_error_mgr manager;
     jmp_buf jump;
@@ -34,7 +37,9 @@ void ErrorExit(j_common_ptr info) {
 }
 
 void EmitMessage(j_common_ptr info, int level) {
-    if (level < 0) ErrorExit(info);
+    if (level >= 0) return;  // trace output
+    if (info->err->msg_code != JWRN_EXTRANEOUS_DATA) ErrorExit(info);
+    ++info->err->num_warnings;
 }
 
 void SetReason(JpegDecodeError* error, const char* text) {

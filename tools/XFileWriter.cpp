@@ -104,12 +104,21 @@ void WriteMesh(TextOut& out, int depth, const XFileMesh& mesh) {
         WriteVectors(out, depth + 2, mesh.texcoords);
         out.Line(depth + 1, "}");
     }
+    if (!mesh.vertexColors.empty()) {
+        out.Line(depth + 1, "MeshVertexColors {");
+        out.Line(depth + 2, std::to_string(mesh.vertexColors.size()) + ";");
+        for (size_t i = 0; i < mesh.vertexColors.size(); ++i)
+            out.Line(depth + 2, std::to_string(mesh.vertexColors[i].first) + ";" + Fields(mesh.vertexColors[i].second) +
+                                    ";" + ElementEnd(i, mesh.vertexColors.size()));
+        out.Line(depth + 1, "}");
+    }
     if (!mesh.materials.empty() || mesh.materialCountOverride) WriteMaterialList(out, depth + 1, mesh);
     out.Line(depth, "}");
 }
 
 void WriteFrame(TextOut& out, int depth, const XFileFrame& frame) {
     out.Line(depth, Header("Frame", frame.name));
+    for (const XFileMesh& mesh : frame.meshesBeforeTransform) WriteMesh(out, depth + 1, mesh);
     if (frame.transform) {
         out.Line(depth + 1, "FrameTransformMatrix {");
         std::string values;
@@ -128,6 +137,7 @@ void CollectReferenced(const XFileMesh& mesh, std::vector<const XFileMaterial*>&
 }
 
 void CollectReferenced(const XFileFrame& frame, std::vector<const XFileMaterial*>& out) {
+    for (const XFileMesh& mesh : frame.meshesBeforeTransform) CollectReferenced(mesh, out);
     for (const XFileMesh& mesh : frame.meshes) CollectReferenced(mesh, out);
     for (const XFileFrame& child : frame.children) CollectReferenced(child, out);
 }

@@ -1,6 +1,6 @@
 // Writer of text .X mesh files ("xof 0303txt 0032"): frames with their
-// transforms, meshes with polygons, normals, texture coordinates and
-// material lists, and materials with texture file names. The override
+// transforms, meshes with polygons, normals, texture coordinates, vertex
+// colours and material lists, and materials with texture file names. The override
 // counts write a number in place of the true one, for damaged files.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct XFileMaterial {
@@ -31,6 +32,8 @@ struct XFileMesh {
     std::vector<std::vector<uint32_t>> normalFaces;
     // A MeshTextureCoords object when given: one (u, v) per position.
     std::vector<std::array<float, 2>> texcoords;
+    // A MeshVertexColors object when given: (vertex, r g b a) pairs.
+    std::vector<std::pair<uint32_t, std::array<float, 4>>> vertexColors;
     // A MeshMaterialList object when materials are given.
     std::vector<XFileMaterial> materials;
     std::vector<uint32_t> faceMaterials;
@@ -45,6 +48,7 @@ struct XFileFrame {
     std::optional<std::array<float, 16>> transform;  // row by row, translation in the last row
     std::vector<XFileMesh> meshes;
     std::vector<XFileFrame> children;
+    std::vector<XFileMesh> meshesBeforeTransform;  // written ahead of the transform
 };
 
 struct XFileScene {

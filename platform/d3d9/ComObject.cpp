@@ -18,10 +18,23 @@ ULONG ObjectBase::ReleaseObject() {
         return 0;
     }
     if (--refs_ > 0) return refs_;
+    if (bindingRefs_ == 0) FinalRelease();
+    return 0;
+}
+
+void ObjectBase::AddBindingRef() {
+    if (!dead_) ++bindingRefs_;
+}
+
+void ObjectBase::ReleaseBindingRef() {
+    if (dead_ || bindingRefs_ == 0) return;
+    if (--bindingRefs_ == 0 && refs_ == 0) FinalRelease();
+}
+
+void ObjectBase::FinalRelease() {
     dead_ = true;
     OnFinalRelease();
     Retire();
-    return 0;
 }
 
 void ObjectBase::Retire() { RetireObject(this); }

@@ -20,6 +20,11 @@ public:
     virtual ~ObjectBase() = default;
     bool IsDead() const { return dead_; }
     ULONG RefCount() const { return refs_; }
+    // The device's own reference for a binding (a stream, a texture stage,
+    // a target): it keeps the object alive, as Direct3D's internal
+    // references do, but AddRef and Release do not count it.
+    virtual void AddBindingRef();
+    virtual void ReleaseBindingRef();
     // Texture memory the object holds against the device's budget.
     virtual uint64_t TextureMemoryBytes() const { return 0; }
 
@@ -35,7 +40,10 @@ protected:
     virtual void Retire();
 
 private:
+    void FinalRelease();
+
     ULONG refs_ = 1;
+    ULONG bindingRefs_ = 0;
     bool dead_ = false;
 };
 

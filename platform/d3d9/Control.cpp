@@ -77,7 +77,9 @@ D3DCAPS9 DefaultCaps(D3DDEVTYPE type, UINT ordinal) {
     caps.MaxVertexW = 1e10f;
     caps.GuardBandLeft = caps.GuardBandTop = -8192.0f;
     caps.GuardBandRight = caps.GuardBandBottom = 8192.0f;
-    caps.StencilCaps = 0xFF;
+    // Every stencil operation, one set of states for both faces: not TWOSIDED.
+    caps.StencilCaps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE | D3DSTENCILCAPS_INCRSAT |
+                       D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR;
     caps.FVFCaps = 8 | D3DFVFCAPS_DONOTSTRIPELEMENTS;
     caps.TextureOpCaps = raster::ImplementedTextureOpCaps();
     caps.MaxTextureBlendStages = caps.MaxSimultaneousTextures = 8;

@@ -226,14 +226,21 @@ private:
         StateChanged();
     }
 
-    // Binds `object` into `slot`, holding a reference on it as the platform
-    // does. Streams and indices are the draw's own: bindings a draw compiles
-    // from go through BindState.
+    // Binds `object` into `slot`, holding a binding reference on it as the
+    // platform does: it keeps the object alive while bound without showing
+    // in the counts its AddRef and Release return. Streams and indices are
+    // the draw's own: bindings a draw compiles from go through BindState.
     template <class T>
     void Bind(T*& slot, T* object) {
-        if (object) object->AddRef();
-        if (slot) slot->Release();
+        if (ObjectBase* bound = BoundObject(object)) bound->AddBindingRef();
+        ObjectBase* previous = BoundObject(slot);
         slot = object;
+        if (previous) previous->ReleaseBindingRef();
+    }
+    // The device's own object behind an interface (null for null).
+    template <class T>
+    static ObjectBase* BoundObject(T* object) {
+        return object ? dynamic_cast<ObjectBase*>(object) : nullptr;
     }
     template <class T>
     void BindState(T*& slot, T* object) {

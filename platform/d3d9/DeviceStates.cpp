@@ -276,10 +276,31 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
 
 // --- Vertex input ---
 
+namespace {
+
+// The elements of a format as the device describes it: D3DX's, and for
+// XYZB5 without a last-beta flag, which D3DX refuses, four weights and the
+// fifth beta as float blend indices.
+bool DescribeDeviceFvf(DWORD fvf, std::vector<D3DVERTEXELEMENT9>& elements) {
+    UINT stride = 0;
+    const DWORD lastBeta = D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR;
+    if ((fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZB5 || (fvf & lastBeta))
+        return d3dx::DescribeFvf(fvf, elements, stride);
+    if (!d3dx::DescribeFvf(fvf | D3DFVF_LASTBETA_D3DCOLOR, elements, stride)) return false;
+    for (D3DVERTEXELEMENT9& e : elements)
+        if (e.Usage == D3DDECLUSAGE_BLENDINDICES) e.Type = D3DDECLTYPE_FLOAT1;  // four bytes as the colour was
+    return true;
+}
+
+}  // namespace
+
 // The format and the declaration describe one vertex layout: SetFVF unbinds
 // the declaration object (GetVertexDeclaration then describes the format)
-// and a declaration brings the format it equals, or none.
+// and a declaration brings the format it equals, or none; a declaration
+// without a position (POSITION or POSITIONT) has none. SetFVF(0) changes
+// nothing.
 HRESULT Device::SetFVF(DWORD fvf) {
+    if (fvf == 0) return RecordCall("SetFVF", {fvf}, D3D_OK);
     Change(state_.fvf, fvf);
     BindState<IDirect3DVertexDeclaration9>(state_.declaration, nullptr);
     return RecordCall("SetFVF", {fvf}, D3D_OK);
@@ -293,19 +314,22 @@ HRESULT Device::GetFVF(DWORD* fvf) {
 
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
     BindState(state_.declaration, declaration);
-    Change(state_.fvf, declaration ? d3dx::FvfOfElements(AsVertexDeclaration(declaration)->Elements()) : DWORD{0});
+    DWORD fvf = declaration ? d3dx::FvfOfElements(AsVertexDeclaration(declaration)->Elements()) : 0;
+    if ((fvf & D3DFVF_POSITION_MASK) == 0) fvf = 0;
+    Change(state_.fvf, fvf);
     return RecordCall("SetVertexDeclaration", {PointerArg(declaration)}, D3D_OK);
 }
 
 HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) {
     if (!declaration) return D3DERR_INVALIDCALL;
-    std::vector<D3DVERTEXELEMENT9> elements;
-    UINT stride = 0;
-    if (!state_.declaration && state_.fvf != 0 && d3dx::DescribeFvf(state_.fvf, elements, stride)) {
-        *declaration = new VertexDeclaration(this, std::move(elements));
+    if (state_.declaration || state_.fvf == 0) {
+        HandOut(declaration, state_.declaration);
         return D3D_OK;
     }
-    HandOut(declaration, state_.declaration);
+    std::vector<D3DVERTEXELEMENT9> elements;
+    *declaration = nullptr;
+    if (!DescribeDeviceFvf(state_.fvf, elements)) return D3DERR_INVALIDCALL;
+    *declaration = new VertexDeclaration(this, std::move(elements));
     return D3D_OK;
 }
 
@@ -315,8 +339,11 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UIN
     if (buffer && offset > AsVertexBuffer(buffer)->Memory().Length())
         return RecordCall("SetStreamSource", args, D3DERR_INVALIDCALL);
     Bind(state_.streams[stream].buffer, buffer);
-    state_.streams[stream].offset = offset;
-    state_.streams[stream].stride = stride;
+    // Unbinding (a null buffer) keeps the stream's offset and stride.
+    if (buffer) {
+        state_.streams[stream].offset = offset;
+        state_.streams[stream].stride = stride;
+    }
     return RecordCall("SetStreamSource", args, D3D_OK);
 }
 

@@ -32,6 +32,8 @@ HRESULT Surface::QueryInterface(REFIID riid, void** object) {
 
 ULONG Surface::AddRef() { return container_ ? container_->AddRef() : AddRefObject(); }
 ULONG Surface::Release() { return container_ ? container_->Release() : ReleaseObject(); }
+void Surface::AddBindingRef() { container_ ? container_->AddBindingRef() : ObjectBase::AddBindingRef(); }
+void Surface::ReleaseBindingRef() { container_ ? container_->ReleaseBindingRef() : ObjectBase::ReleaseBindingRef(); }
 
 HRESULT Surface::GetContainer(REFIID riid, void** container) {
     if (!container) return D3DERR_INVALIDCALL;

@@ -25,6 +25,8 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
+    void AddBindingRef() override;
+    void ReleaseBindingRef() override;
     D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_SURFACE; }
 
     HRESULT STDMETHODCALLTYPE GetContainer(REFIID riid, void** container) override;

@@ -1,4 +1,5 @@
 // 4 x 4 matrices: products, inverse and the usual transforms.
+#include "NullArguments.h"
 #include "d3dx9math.h"
 
 D3DXMATRIX::D3DXMATRIX(const float* f) {
@@ -90,17 +91,20 @@ bool D3DXMATRIX::operator==(const D3DXMATRIX& mat) const {
 }
 
 D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out) {
+    if (d3dx::AnyNull(out)) return nullptr;
     *out = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     return out;
 }
 
 BOOL D3DXMatrixIsIdentity(const D3DXMATRIX* m) {
+    if (d3dx::AnyNull(m)) return FALSE;
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     return *m == identity;
 }
 
 D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
+    if (d3dx::AnyNull(out, a, b)) return nullptr;
     D3DXMATRIX r;
     for (int row = 0; row < 4; ++row) {
         for (int col = 0; col < 4; ++col) {
@@ -113,12 +117,14 @@ D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXM
 }
 
 D3DXMATRIX* D3DXMatrixMultiplyTranspose(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
+    if (d3dx::AnyNull(out, a, b)) return nullptr;
     D3DXMATRIX product;
     D3DXMatrixMultiply(&product, a, b);
     return D3DXMatrixTranspose(out, &product);
 }
 
 D3DXMATRIX* D3DXMatrixTranspose(D3DXMATRIX* out, const D3DXMATRIX* m) {
+    if (d3dx::AnyNull(out, m)) return nullptr;
     D3DXMATRIX r;
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 4; ++col) r.m[row][col] = m->m[col][row];
@@ -158,9 +164,13 @@ float DeterminantOf(const PairMinors& p) {
 
 }  // namespace
 
-float D3DXMatrixDeterminant(const D3DXMATRIX* m) { return DeterminantOf(ComputePairMinors(*m)); }
+float D3DXMatrixDeterminant(const D3DXMATRIX* m) {
+    if (d3dx::AnyNull(m)) return 0.0f;
+    return DeterminantOf(ComputePairMinors(*m));
+}
 
 D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, float* determinant, const D3DXMATRIX* m) {
+    if (d3dx::AnyNull(out, m)) return nullptr;
     const D3DXMATRIX& a = *m;
     PairMinors p = ComputePairMinors(a);
     float det = DeterminantOf(p);
@@ -191,6 +201,7 @@ D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, float* determinant, const D3DXMAT
 }
 
 D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, float x, float y, float z) {
+    if (d3dx::AnyNull(out)) return nullptr;
     D3DXMatrixIdentity(out);
     out->_41 = x;
     out->_42 = y;
@@ -199,6 +210,7 @@ D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, float x, float y, float z) {
 }
 
 D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float sx, float sy, float sz) {
+    if (d3dx::AnyNull(out)) return nullptr;
     D3DXMatrixIdentity(out);
     out->_11 = sx;
     out->_22 = sy;
@@ -221,13 +233,23 @@ D3DXMATRIX* PlaneRotation(D3DXMATRIX* out, float angle, int from, int to) {
 
 }  // namespace
 
-D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* out, float angle) { return PlaneRotation(out, angle, 1, 2); }
+D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* out, float angle) {
+    if (d3dx::AnyNull(out)) return nullptr;
+    return PlaneRotation(out, angle, 1, 2);
+}
 
-D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* out, float angle) { return PlaneRotation(out, angle, 2, 0); }
+D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* out, float angle) {
+    if (d3dx::AnyNull(out)) return nullptr;
+    return PlaneRotation(out, angle, 2, 0);
+}
 
-D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* out, float angle) { return PlaneRotation(out, angle, 0, 1); }
+D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* out, float angle) {
+    if (d3dx::AnyNull(out)) return nullptr;
+    return PlaneRotation(out, angle, 0, 1);
+}
 
 D3DXMATRIX* D3DXMatrixRotationAxis(D3DXMATRIX* out, const D3DXVECTOR3* axis, float angle) {
+    if (d3dx::AnyNull(out, axis)) return nullptr;
     D3DXVECTOR3 v;
     D3DXVec3Normalize(&v, axis);
     float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
@@ -245,6 +267,7 @@ D3DXMATRIX* D3DXMatrixRotationAxis(D3DXMATRIX* out, const D3DXVECTOR3* axis, flo
 }
 
 D3DXMATRIX* D3DXMatrixRotationQuaternion(D3DXMATRIX* out, const D3DXQUATERNION* q) {
+    if (d3dx::AnyNull(out, q)) return nullptr;
     float x = q->x, y = q->y, z = q->z, w = q->w;
     D3DXMatrixIdentity(out);
     out->_11 = 1.0f - 2.0f * (y * y + z * z);
@@ -260,6 +283,7 @@ D3DXMATRIX* D3DXMatrixRotationQuaternion(D3DXMATRIX* out, const D3DXQUATERNION* 
 }
 
 D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pitch, float roll) {
+    if (d3dx::AnyNull(out)) return nullptr;
     D3DXMATRIX rollM, pitchM, yawM;
     D3DXMatrixRotationZ(&rollM, roll);
     D3DXMatrixRotationX(&pitchM, pitch);
@@ -269,6 +293,7 @@ D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pit
 }
 
 D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at, const D3DXVECTOR3* up) {
+    if (d3dx::AnyNull(out, eye, at, up)) return nullptr;
     D3DXVECTOR3 zAxis = *at - *eye;
     D3DXVec3Normalize(&zAxis, &zAxis);
     D3DXVECTOR3 xAxis;
@@ -282,6 +307,7 @@ D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3
 }
 
 D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovY, float aspect, float zNear, float zFar) {
+    if (d3dx::AnyNull(out)) return nullptr;
     float yScale = 1.0f / std::tan(fovY * 0.5f);
     float xScale = yScale / aspect;
     float q = zFar / (zFar - zNear);
@@ -290,12 +316,14 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovY, float aspect
 }
 
 D3DXMATRIX* D3DXMatrixPerspectiveLH(D3DXMATRIX* out, float width, float height, float zNear, float zFar) {
+    if (d3dx::AnyNull(out)) return nullptr;
     float q = zFar / (zFar - zNear);
     *out = D3DXMATRIX(2.0f * zNear / width, 0, 0, 0, 0, 2.0f * zNear / height, 0, 0, 0, 0, q, 1, 0, 0, -zNear * q, 0);
     return out;
 }
 
 D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* out, float width, float height, float zNear, float zFar) {
+    if (d3dx::AnyNull(out)) return nullptr;
     *out = D3DXMATRIX(2.0f / width, 0, 0, 0, 0, 2.0f / height, 0, 0, 0, 0, 1.0f / (zFar - zNear), 0, 0, 0,
                       zNear / (zNear - zFar), 1);
     return out;
@@ -303,6 +331,7 @@ D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* out, float width, float height, float 
 
 D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* out, float left, float right, float bottom, float top, float zNear,
                                        float zFar) {
+    if (d3dx::AnyNull(out)) return nullptr;
     *out = D3DXMATRIX(2.0f / (right - left), 0, 0, 0, 0, 2.0f / (top - bottom), 0, 0, 0, 0, 1.0f / (zFar - zNear), 0,
                       (left + right) / (left - right), (top + bottom) / (bottom - top), zNear / (zNear - zFar), 1);
     return out;

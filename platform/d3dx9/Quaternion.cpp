@@ -1,4 +1,5 @@
 // Rotation quaternions (x, y, z vector part, w scalar part).
+#include "NullArguments.h"
 #include "d3dx9math.h"
 
 D3DXQUATERNION& D3DXQUATERNION::operator*=(const D3DXQUATERNION& q) {
@@ -13,22 +14,29 @@ D3DXQUATERNION D3DXQUATERNION::operator*(const D3DXQUATERNION& q) const {
 }
 
 D3DXQUATERNION* D3DXQuaternionIdentity(D3DXQUATERNION* out) {
+    if (d3dx::AnyNull(out)) return nullptr;
     *out = D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
     return out;
 }
 
 float D3DXQuaternionDot(const D3DXQUATERNION* a, const D3DXQUATERNION* b) {
+    if (d3dx::AnyNull(a, b)) return 0.0f;
     return a->x * b->x + a->y * b->y + a->z * b->z + a->w * b->w;
 }
 
-float D3DXQuaternionLength(const D3DXQUATERNION* q) { return std::sqrt(D3DXQuaternionDot(q, q)); }
+float D3DXQuaternionLength(const D3DXQUATERNION* q) {
+    if (d3dx::AnyNull(q)) return 0.0f;
+    return std::sqrt(D3DXQuaternionDot(q, q));
+}
 
 D3DXQUATERNION* D3DXQuaternionConjugate(D3DXQUATERNION* out, const D3DXQUATERNION* q) {
+    if (d3dx::AnyNull(out, q)) return nullptr;
     *out = D3DXQUATERNION(-q->x, -q->y, -q->z, q->w);
     return out;
 }
 
 D3DXQUATERNION* D3DXQuaternionNormalize(D3DXQUATERNION* out, const D3DXQUATERNION* q) {
+    if (d3dx::AnyNull(out, q)) return nullptr;
     float length = D3DXQuaternionLength(q);
     if (length == 0.0f) {
         *out = D3DXQUATERNION(0.0f, 0.0f, 0.0f, 0.0f);
@@ -40,6 +48,7 @@ D3DXQUATERNION* D3DXQuaternionNormalize(D3DXQUATERNION* out, const D3DXQUATERNIO
 
 // Rotating by a and then by b is the product b a in Hamilton's order.
 D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* out, const D3DXQUATERNION* a, const D3DXQUATERNION* b) {
+    if (d3dx::AnyNull(out, a, b)) return nullptr;
     D3DXQUATERNION r(
         b->w * a->x + b->x * a->w + b->y * a->z - b->z * a->y, b->w * a->y - b->x * a->z + b->y * a->w + b->z * a->x,
         b->w * a->z + b->x * a->y - b->y * a->x + b->z * a->w, b->w * a->w - b->x * a->x - b->y * a->y - b->z * a->z);
@@ -48,6 +57,7 @@ D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* out, const D3DXQUATERNION
 }
 
 D3DXQUATERNION* D3DXQuaternionRotationAxis(D3DXQUATERNION* out, const D3DXVECTOR3* axis, float angle) {
+    if (d3dx::AnyNull(out, axis)) return nullptr;
     D3DXVECTOR3 v;
     D3DXVec3Normalize(&v, axis);
     float s = std::sin(angle * 0.5f);
@@ -56,6 +66,7 @@ D3DXQUATERNION* D3DXQuaternionRotationAxis(D3DXQUATERNION* out, const D3DXVECTOR
 }
 
 D3DXQUATERNION* D3DXQuaternionRotationMatrix(D3DXQUATERNION* out, const D3DXMATRIX* m) {
+    if (d3dx::AnyNull(out, m)) return nullptr;
     float trace = m->_11 + m->_22 + m->_33;
     D3DXQUATERNION q;
     if (trace > 0.0f) {
@@ -76,6 +87,7 @@ D3DXQUATERNION* D3DXQuaternionRotationMatrix(D3DXQUATERNION* out, const D3DXMATR
 }
 
 D3DXQUATERNION* D3DXQuaternionRotationYawPitchRoll(D3DXQUATERNION* out, float yaw, float pitch, float roll) {
+    if (d3dx::AnyNull(out)) return nullptr;
     const D3DXVECTOR3 xAxis(1, 0, 0), yAxis(0, 1, 0), zAxis(0, 0, 1);
     D3DXQUATERNION qRoll, qPitch, qYaw;
     D3DXQuaternionRotationAxis(&qRoll, &zAxis, roll);
@@ -86,6 +98,7 @@ D3DXQUATERNION* D3DXQuaternionRotationYawPitchRoll(D3DXQUATERNION* out, float ya
 }
 
 D3DXQUATERNION* D3DXQuaternionSlerp(D3DXQUATERNION* out, const D3DXQUATERNION* a, const D3DXQUATERNION* b, float t) {
+    if (d3dx::AnyNull(out, a, b)) return nullptr;
     float cosine = D3DXQuaternionDot(a, b);
     float sign = 1.0f;
     if (cosine < 0.0f) {  // take the shorter arc

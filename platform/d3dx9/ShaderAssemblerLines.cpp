@@ -296,6 +296,9 @@ private:
             default: return Fail(RegisterName(r) + " cannot be written");
         }
         if (scalar && mask != 1) return Fail(RegisterName(r) + " takes only .x");
+        // D3DX writes the scalar outputs oFog and oPts with the full mask;
+        // only their x is used.
+        if (r.type == D3DSPR_RASTOUT && scalar) mask = 0xF;
         if (m.rows && mask != rows) return Fail(std::string(m.name) + " writes exactly " + MaskName(rows));
         return true;
     }

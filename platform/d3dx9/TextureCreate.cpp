@@ -38,7 +38,7 @@ bool DeviceAccepts(IDirect3DDevice9* device, DWORD usage, D3DFORMAT format) {
 // The closest format the device takes: the request itself, else one that
 // keeps alpha when the request had it.
 D3DFORMAT ChooseFormat(IDirect3DDevice9* device, DWORD usage, D3DFORMAT wanted) {
-    if (wanted == D3DFMT_UNKNOWN || wanted == D3DFMT_FROM_FILE) wanted = D3DFMT_A8R8G8B8;
+    if (IsUnnamedFormat(wanted)) wanted = D3DFMT_A8R8G8B8;
     if (IsConvertibleFormat(wanted) && DeviceAccepts(device, usage, wanted)) return wanted;
     const D3DFORMAT withAlpha[] = {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5};
     const D3DFORMAT opaque[] = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5};
@@ -53,6 +53,10 @@ D3DFORMAT ChooseFormat(IDirect3DDevice9* device, DWORD usage, D3DFORMAT wanted) 
 }
 
 }  // namespace
+
+bool IsUnnamedFormat(D3DFORMAT format) {
+    return format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE || format == D3DFORMAT(D3DX_DEFAULT);
+}
 
 HRESULT FitTextureRequest(IDirect3DDevice9* device, UINT* width, UINT* height, UINT* levels, DWORD usage,
                           D3DFORMAT* format) {

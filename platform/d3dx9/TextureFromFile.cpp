@@ -63,7 +63,7 @@ HRESULT CreateTextureFromDecoded(IDirect3DDevice9* device, const DecodedImage& f
     *texture = nullptr;
     UINT w = FromFileOr(width, file.info.Width), h = FromFileOr(height, file.info.Height);
     UINT levels = mipLevels == D3DX_FROM_FILE ? file.info.MipLevels : mipLevels;
-    D3DFORMAT f = (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) ? FileFormat(file.info) : format;
+    D3DFORMAT f = IsUnnamedFormat(format) ? FileFormat(file.info) : format;
     HRESULT hr = FitTextureRequest(device, &w, &h, &levels, usage, &f);
     if (FAILED(hr)) return hr;
 

@@ -2,10 +2,12 @@
 // Polygons become fans of triangles from their first corner; a vertex whose
 // corners name different normals is split, the first normal keeping the
 // vertex's number and each other one getting a copy at the end of its
-// mesh's vertices. The result has positions, normals when any mesh has them
-// and one texture set when any mesh has coordinates (zero where a mesh has
-// none). A mesh without a material list gets one white material. Meshes of
-// more than 65535 vertices get 32-bit indices.
+// mesh's vertices. The result has positions, normals when any mesh has them,
+// a diffuse colour when any mesh has vertex colours (white where a mesh has
+// none) and one texture set when any mesh has coordinates (zero where a mesh
+// has none). A mesh without a material list gets D3DX's default material:
+// diffuse grey 0.5 with alpha 0, everything else 0. Meshes of more than 65535
+// vertices get 32-bit indices.
 #include <climits>
 #include <cstring>
 #include <string>
@@ -30,9 +32,14 @@ struct MergedMesh {
 };
 
 XMaterial DefaultMaterial() {
-    XMaterial white;
-    white.material.Diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
-    return white;
+    XMaterial grey;
+    grey.material.Diffuse = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 0.0f};
+    return grey;
+}
+
+void AppendFloats(std::vector<uint8_t>& out, const float* values, size_t count) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(values);
+    out.insert(out.end(), bytes, bytes + count * sizeof(float));
 }
 
 class MeshMerger {
@@ -40,9 +47,11 @@ public:
     explicit MeshMerger(const XScene& scene) : m_scene(scene) {
         for (const XMeshData& mesh : scene.meshes) {
             m_normals = m_normals || mesh.hasNormals;
+            m_colours = m_colours || mesh.hasColours;
             m_texcoords = m_texcoords || mesh.hasTexcoords;
         }
-        m_out.content.fvf = D3DFVF_XYZ | (m_normals ? D3DFVF_NORMAL : 0) | (m_texcoords ? D3DFVF_TEX1 : 0);
+        m_out.content.fvf = D3DFVF_XYZ | (m_normals ? D3DFVF_NORMAL : 0) | (m_colours ? D3DFVF_DIFFUSE : 0) |
+                            (m_texcoords ? D3DFVF_TEX1 : 0);
         m_out.content.stride = D3DXGetFVFVertexSize(m_out.content.fvf);
     }
 
@@ -92,32 +101,26 @@ private:
         return corners;
     }
 
+    // Position, normal, diffuse colour, texture coordinates: FVF order.
     void AddVertex(const XMeshData& mesh, DWORD position, DWORD normal) {
-        float values[8] = {};
+        std::vector<uint8_t>& out = m_out.content.vertices;
         D3DXVECTOR3 place;
         D3DXVec3TransformCoord(&place, &mesh.positions[position], &mesh.transform);
-        values[0] = place.x;
-        values[1] = place.y;
-        values[2] = place.z;
-        size_t count = 3;
+        AppendFloats(out, &place.x, 3);
         if (m_normals) {
-            if (mesh.hasNormals && normal != kNone) {
-                const D3DXVECTOR3 turned = TurnNormal(mesh.normals[normal], mesh.transform);
-                values[3] = turned.x;
-                values[4] = turned.y;
-                values[5] = turned.z;
-            }
-            count += 3;
+            D3DXVECTOR3 turned(0.0f, 0.0f, 0.0f);
+            if (mesh.hasNormals && normal != kNone) turned = TurnNormal(mesh.normals[normal], mesh.transform);
+            AppendFloats(out, &turned.x, 3);
+        }
+        if (m_colours) {
+            const D3DCOLOR colour = mesh.hasColours ? mesh.colours[position] : 0xFFFFFFFF;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&colour);
+            out.insert(out.end(), bytes, bytes + sizeof colour);
         }
         if (m_texcoords) {
-            if (mesh.hasTexcoords) {
-                values[count] = mesh.texcoords[position].x;
-                values[count + 1] = mesh.texcoords[position].y;
-            }
-            count += 2;
+            const D3DXVECTOR2 uv = mesh.hasTexcoords ? mesh.texcoords[position] : D3DXVECTOR2(0.0f, 0.0f);
+            AppendFloats(out, &uv.x, 2);
         }
-        const auto* bytes = reinterpret_cast<const uint8_t*>(values);
-        m_out.content.vertices.insert(m_out.content.vertices.end(), bytes, bytes + count * sizeof(float));
     }
 
     // Normals follow the inverse transpose of the frames' matrix, kept unit.
@@ -147,6 +150,7 @@ private:
 
     const XScene& m_scene;
     bool m_normals = false;
+    bool m_colours = false;
     bool m_texcoords = false;
     MergedMesh m_out;
 };

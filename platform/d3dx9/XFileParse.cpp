@@ -215,21 +215,30 @@ private:
             [](const Header&) { return true; });
     }
 
-    // Meshes inside a frame are read untransformed; the frame applies its
-    // matrix to all of them when it closes, so the matrix may come anywhere.
+    // Meshes inside a frame are read untransformed. A frame's matrix
+    // reaches the meshes (and inner frames' meshes) that follow it in the
+    // frame, as D3DX applies it, not those ahead of it; a later matrix takes
+    // over from there.
     bool ParseFrame(XScene& scene, int depth) {
         if (depth > kMaxFrameDepth) return Fail("frames nested deeper than 64", m_tokens.Line());
-        const size_t firstMesh = scene.meshes.size();
+        size_t firstMesh = scene.meshes.size();
         D3DXMATRIX local = Identity();
+        const auto applyLocal = [&] {
+            for (size_t m = firstMesh; m < scene.meshes.size(); ++m)
+                D3DXMatrixMultiply(&scene.meshes[m].transform, &scene.meshes[m].transform, &local);
+        };
         const bool read = ReadChildren([&](const Header& header) {
-            if (header.type == "FrameTransformMatrix") return ReadMatrix(local) && FinishObject();
+            if (header.type == "FrameTransformMatrix") {
+                applyLocal();
+                firstMesh = scene.meshes.size();
+                return ReadMatrix(local) && FinishObject();
+            }
             if (header.type == "Frame") return ParseFrame(scene, depth + 1);
             if (header.type == "Mesh") return ParseMesh(scene);
             return SkipBody();
         });
         if (!read) return false;
-        for (size_t m = firstMesh; m < scene.meshes.size(); ++m)
-            D3DXMatrixMultiply(&scene.meshes[m].transform, &scene.meshes[m].transform, &local);
+        applyLocal();
         return true;
     }
 
@@ -267,6 +276,7 @@ private:
         return ReadChildren([&](const Header& header) {
             if (header.type == "MeshNormals") return ParseNormals(mesh);
             if (header.type == "MeshTextureCoords") return ParseTexcoords(mesh);
+            if (header.type == "MeshVertexColors") return ParseColours(mesh);
             if (header.type == "MeshMaterialList") return ParseMaterialList(mesh);
             return SkipBody();
         });
@@ -320,6 +330,22 @@ private:
             mesh.texcoords.push_back(D3DXVECTOR2(uv[0], uv[1]));
         }
         mesh.hasTexcoords = true;
+        return FinishObject();
+    }
+
+    // Indexed colours: vertex number, then red, green, blue and alpha.
+    bool ParseColours(XMeshData& mesh) {
+        mesh.colours.assign(mesh.positions.size(), 0xFFFFFFFF);
+        DWORD count = 0;
+        if (!ReadCount(count)) return false;
+        for (DWORD i = 0; i < count; ++i) {
+            DWORD vertex = 0;
+            float rgba[4];
+            if (!ReadIndex(vertex, DWORD(mesh.positions.size()), "coloured vertex") || !ReadFloats(rgba, 4))
+                return false;
+            mesh.colours[vertex] = D3DCOLOR(D3DXCOLOR(rgba[0], rgba[1], rgba[2], rgba[3]));
+        }
+        mesh.hasColours = true;
         return FinishObject();
     }
 

@@ -19,7 +19,8 @@ struct XMaterial {
 };
 
 struct XMeshData {
-    D3DXMATRIX transform;        // frames, innermost first
+    D3DXMATRIX transform;  // of the frames around it, innermost first; each frame's
+                           // matrix reaches only the meshes after it in the frame
     std::vector<D3DXVECTOR3> positions;
     std::vector<DWORD> faceSizes;    // corners of each polygon, at least 3
     std::vector<DWORD> faceIndices;  // all corners, face after face
@@ -30,6 +31,9 @@ struct XMeshData {
 
     bool hasTexcoords = false;
     std::vector<D3DXVECTOR2> texcoords;  // one per position
+
+    bool hasColours = false;
+    std::vector<D3DCOLOR> colours;  // one per position; white where the file names none
 
     bool hasMaterials = false;
     std::vector<XMaterial> materials;

@@ -638,7 +638,7 @@ typedef enum _D3DVS_RASTOUT_OFFSETS {
 #define D3DSP_DCL_USAGEINDEX_MASK 0x000F0000
 
 // --- Formats ---
-typedef enum _D3DFORMAT {
+typedef enum _D3DFORMAT : DWORD {
     D3DFMT_UNKNOWN = 0,
     D3DFMT_R8G8B8 = 20,
     D3DFMT_A8R8G8B8 = 21,

@@ -220,6 +220,38 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Stray bytes ahead of a marker only make libjpeg warn, and it skips them:
+// such a file decodes as libjpeg decodes it, with no log line, whether the
+// bytes sit between header segments or after the scan.
+TEST_F(JpegImageTest, StrayBytesBeforeAMarkerDecodeAsLibjpegDecodesThem) {
+    const Bytes sound = SoundJpeg(false);
+    const Bytes stray = {0x00, 0x12, 0x34, 0xAB};
+    Bytes beforeFrame = sound;
+    beforeFrame.insert(beforeFrame.begin() + std::ptrdiff_t(FrameSizeField(sound) - 5), stray.begin(), stray.end());
+    Bytes beforeEnd = sound;
+    beforeEnd.insert(beforeEnd.end() - 2, stray.begin(), stray.end());
+    for (const Bytes* file : {&beforeFrame, &beforeEnd}) {
+        int width = 0, height = 0;
+        const Bytes rgb = ReferenceRgb(*file, &width, &height);
+        QivImageContent* image = Decode(*file, 65535);
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->nWidth, width);
+        ASSERT_EQ(image->nHeight, height);
+        const uint16_t* pixels = image->Pixels();
+        for (size_t i = 0; i < size_t(width) * height; ++i)
+            ASSERT_EQ(pixels[i], Expect565(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2])) << i;
+        release_image(image);
+        EXPECT_TRUE(TakeLog().empty());
+    }
+    // The same bytes where they cost pixels still refuse the file.
+    Bytes inScan = beforeEnd;
+    inScan.resize(inScan.size() - 2 - stray.size() - 64);
+    inScan.insert(inScan.end(), stray.begin(), stray.end());
+    inScan.insert(inScan.end(), {0xFF, 0xD9});
+    EXPECT_EQ(Decode(inScan, 65535), nullptr);
+    EXPECT_EQ(TakeLog().size(), 1u);
+}
+
 TEST_F(JpegImageTest, MissingFileOrNameIsRefusedWithOneLogLine) {
     EXPECT_EQ(get_jpg_image("nowhere.jpg", 65535), nullptr);
     EXPECT_EQ(TakeLog().size(), 1u);

@@ -114,5 +114,29 @@ TEST_F(DefinedConstantsTest, DefDrawsAsTheSameConstantSetByTheApplication) {
     EXPECT_EQ(plain->Release(), 0u);
 }
 
+// A constant set between two draws reaches the second even when the
+// shader defines others and no other state changed in between.
+TEST_F(DefinedConstantsTest, ConstantsSetBetweenDrawsReachTheNextOneBesideDefinitions) {
+    IDirect3DVertexShader9* defining = Shader("def c1, 1, 1, 1, 1\n");
+    IDirect3DVertexShader9* plain = Shader("");
+    ASSERT_NE(defining, nullptr);
+    ASSERT_NE(plain, nullptr);
+    constexpr float kGreen[4] = {0, 1, 0, 1};
+    constexpr float kBlue[4] = {0, 0, 1, 1};
+    for (IDirect3DVertexShader9* shader : {defining, plain}) {
+        SCOPED_TRACE(shader == defining ? "with a def" : "without one");
+        device_->SetVertexShader(shader);
+        ASSERT_EQ(device_->SetVertexShaderConstantF(4, kGreen, 1), D3D_OK);
+        EXPECT_EQ(Draw().At(8, 8), 0xFF00FF00u);
+        ASSERT_EQ(device_->SetVertexShaderConstantF(4, kBlue, 1), D3D_OK);
+        const Image second = Draw();
+        EXPECT_EQ(second.At(8, 8), 0xFF0000FFu);
+        EXPECT_EQ(second.At(kWidth - 8, 8), 0xFF000000u);
+    }
+    device_->SetVertexShader(nullptr);
+    EXPECT_EQ(defining->Release(), 0u);
+    EXPECT_EQ(plain->Release(), 0u);
+}
+
 }  // namespace
 }  // namespace defined_constants_test

@@ -232,13 +232,20 @@ TEST_F(DeviceStatesTest, TexturesPerStageHoldAReference) {
     IDirect3DBaseTexture9* read = nullptr;
     ASSERT_EQ(device_->GetTexture(7, &read), D3D_OK);
     EXPECT_EQ(read, texture);
-    EXPECT_EQ(read->Release(), 2u);  // the caller's and the device's
+    EXPECT_EQ(read->Release(), 1u);  // the caller's: the device's binding does not count
     device_->GetTexture(6, &read);
     EXPECT_EQ(read, nullptr);
     EXPECT_EQ(device_->SetTexture(16, texture), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->GetTexture(0, nullptr), D3DERR_INVALIDCALL);
-    EXPECT_EQ(texture->Release(), 1u);  // still bound
-    EXPECT_EQ(device_->SetTexture(7, nullptr), D3D_OK);
+    const UINT live = LiveResourceCount();
+    EXPECT_EQ(texture->Release(), 0u);  // bound still: alive, but the count is the caller's
+    EXPECT_EQ(LiveResourceCount(), live);
+    ASSERT_EQ(device_->GetTexture(7, &read), D3D_OK);
+    ASSERT_EQ(read, texture);
+    EXPECT_EQ(read->GetLevelCount(), 1u);
+    EXPECT_EQ(read->Release(), 0u);
+    EXPECT_EQ(device_->SetTexture(7, nullptr), D3D_OK);  // the last binding goes: so does the texture
+    EXPECT_EQ(LiveResourceCount(), live - 2);             // and its level
     EXPECT_TRUE(OverReleases().empty());
 }
 
@@ -292,7 +299,7 @@ TEST_F(DeviceStatesTest, FvfAndDeclarationFollowEachOther) {
     ASSERT_EQ(count, 4u);
     EXPECT_EQ(std::memcmp(copy, described, sizeof described), 0);
     EXPECT_EQ(read->Release(), 0u);
-    device_->SetFVF(0);
+    device_->SetVertexDeclaration(nullptr);
     ASSERT_EQ(device_->GetVertexDeclaration(&read), D3D_OK);
     EXPECT_EQ(read, nullptr);
 
@@ -344,6 +351,12 @@ TEST_F(DeviceStatesTest, DeclarationsAnFvfCannotExpressGiveFvfZero) {
          {{0, 0, D3DDECLTYPE_FLOAT3, kDefault, D3DDECLUSAGE_POSITION, 0},
           {0, 12, D3DDECLTYPE_FLOAT2, kDefault, D3DDECLUSAGE_TEXCOORD, 1}},
          0},
+        // A format needs a position (POSITION or POSITIONT).
+        {"a colour alone", {{0, 0, D3DDECLTYPE_D3DCOLOR, kDefault, D3DDECLUSAGE_COLOR, 0}}, 0},
+        {"a normal and a texture set",
+         {{0, 0, D3DDECLTYPE_FLOAT3, kDefault, D3DDECLUSAGE_NORMAL, 0},
+          {0, 12, D3DDECLTYPE_FLOAT2, kDefault, D3DDECLUSAGE_TEXCOORD, 0}},
+         0},
     };
     for (const auto& c : cases) {
         std::vector<D3DVERTEXELEMENT9> terminated = c.elements;
@@ -380,10 +393,115 @@ TEST_F(DeviceStatesTest, StreamsAndIndicesRoundTrip) {
     readIndices->Release();
     EXPECT_EQ(device_->SetStreamSource(16, vertices, 0, 28), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->SetStreamSource(0, vertices, 281, 28), D3DERR_INVALIDCALL);
-    device_->SetStreamSource(1, nullptr, 0, 0);
+    // A null buffer unbinds the stream and keeps its offset and stride.
+    ASSERT_EQ(device_->SetStreamSource(1, nullptr, 0, 0), D3D_OK);
+    readVertices = vertices;
+    ASSERT_EQ(device_->GetStreamSource(1, &readVertices, &offset, &stride), D3D_OK);
+    EXPECT_EQ(readVertices, nullptr);
+    EXPECT_EQ(offset, 56u);
+    EXPECT_EQ(stride, 28u);
     device_->SetIndices(nullptr);
     EXPECT_EQ(vertices->Release(), 0u);
     EXPECT_EQ(indices->Release(), 0u);
+}
+
+// The device's bindings keep what they bind alive without showing in the
+// count Release returns: a buffer released by its only owner while bound
+// answers 0, still draws and reads back, and goes when it is unbound.
+TEST_F(DeviceStatesTest, BindingsKeepObjectsAliveWithoutCountingInRelease) {
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+    ASSERT_EQ(device_->CreateVertexBuffer(3 * 16, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &vertices, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device_->CreateIndexBuffer(6, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr), D3D_OK);
+    const UINT live = LiveResourceCount();
+    ASSERT_EQ(device_->SetStreamSource(0, vertices, 0, 16), D3D_OK);
+    ASSERT_EQ(device_->SetStreamSource(3, vertices, 0, 16), D3D_OK);  // bound twice
+    ASSERT_EQ(device_->SetIndices(indices), D3D_OK);
+    EXPECT_EQ(vertices->AddRef(), 2u);
+    EXPECT_EQ(vertices->Release(), 1u);
+    EXPECT_EQ(vertices->Release(), 0u);
+    EXPECT_EQ(indices->Release(), 0u);
+    EXPECT_EQ(LiveResourceCount(), live);
+
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3D_OK);
+    device_->EndScene();
+    IDirect3DVertexBuffer9* read = nullptr;
+    UINT offset = 0, stride = 0;
+    ASSERT_EQ(device_->GetStreamSource(0, &read, &offset, &stride), D3D_OK);
+    ASSERT_EQ(read, vertices);
+    D3DVERTEXBUFFER_DESC desc{};
+    EXPECT_EQ(read->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Size, 48u);
+    EXPECT_EQ(read->Release(), 0u);
+
+    device_->SetStreamSource(0, nullptr, 0, 0);
+    EXPECT_EQ(LiveResourceCount(), live);  // stream 3 still holds it
+    device_->SetStreamSource(3, nullptr, 0, 0);
+    EXPECT_EQ(LiveResourceCount(), live - 1);
+    device_->SetIndices(nullptr);
+    EXPECT_EQ(LiveResourceCount(), live - 2);
+    EXPECT_TRUE(OverReleases().empty());
+}
+
+// SetFVF(0) leaves the declaration bound; every format SetFVF takes, XYZB5
+// included, gives GetVertexDeclaration a declaration to hand out.
+TEST_F(DeviceStatesTest, SetFvfZeroKeepsTheDeclarationAndEveryFormatDescribesOne) {
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0}, D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(device_->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    ASSERT_EQ(device_->SetVertexDeclaration(declaration), D3D_OK);
+    EXPECT_EQ(device_->SetFVF(0), D3D_OK);
+    IDirect3DVertexDeclaration9* read = nullptr;
+    ASSERT_EQ(device_->GetVertexDeclaration(&read), D3D_OK);
+    EXPECT_EQ(read, declaration);
+    if (read) read->Release();
+    DWORD fvf = 0;
+    device_->GetFVF(&fvf);
+    EXPECT_EQ(fvf, DWORD(D3DFVF_XYZ | D3DFVF_DIFFUSE));
+
+    const struct {
+        DWORD fvf;
+        UINT elements;  // without the end marker
+    } formats[] = {
+        {D3DFVF_XYZ, 1},
+        {D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, 3},
+        {D3DFVF_XYZB3 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_NORMAL, 4},
+        {D3DFVF_XYZB4, 2},
+        {D3DFVF_XYZB5, 3},
+        {D3DFVF_XYZB5 | D3DFVF_LASTBETA_D3DCOLOR | D3DFVF_TEX2, 5},
+        {D3DFVF_DIFFUSE, 1},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.fvf);
+        ASSERT_EQ(device_->SetFVF(f.fvf), D3D_OK);
+        read = nullptr;
+        ASSERT_EQ(device_->GetVertexDeclaration(&read), D3D_OK);
+        ASSERT_NE(read, nullptr);
+        D3DVERTEXELEMENT9 described[MAXD3DDECLLENGTH + 1];
+        UINT count = 0;
+        ASSERT_EQ(read->GetDeclaration(described, &count), D3D_OK);
+        EXPECT_EQ(count, f.elements + 1);
+        EXPECT_EQ(read->Release(), 0u);
+    }
+    // XYZB5: four weights, then the fifth beta as float blend indices.
+    ASSERT_EQ(device_->SetFVF(D3DFVF_XYZB5), D3D_OK);
+    ASSERT_EQ(device_->GetVertexDeclaration(&read), D3D_OK);
+    ASSERT_NE(read, nullptr);
+    D3DVERTEXELEMENT9 described[4];
+    UINT count = 4;
+    ASSERT_EQ(read->GetDeclaration(described, &count), D3D_OK);
+    const D3DVERTEXELEMENT9 expected[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BLENDWEIGHT, 0},
+        {0, 28, D3DDECLTYPE_FLOAT1, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BLENDINDICES, 0}, D3DDECL_END()};
+    EXPECT_EQ(std::memcmp(described, expected, sizeof expected), 0);
+    EXPECT_EQ(read->Release(), 0u);
+    EXPECT_EQ(declaration->Release(), 0u);
 }
 
 TEST_F(DeviceStatesTest, ShaderSlotsAndConstantsAreStored) {

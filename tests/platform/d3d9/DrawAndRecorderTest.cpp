@@ -63,7 +63,7 @@ TEST_F(DrawAndRecorderTest, DrawsCheckStreamsFormatsAndCounts) {
     device_->SetStreamSource(0, buffer_, 56, 28);  // two vertices in
     EXPECT_EQ(device_->DrawPrimitive(D3DPT_LINELIST, 0, 3), D3D_OK);
     EXPECT_EQ(device_->DrawPrimitive(D3DPT_LINELIST, 0, 4), D3DERR_INVALIDCALL);
-    device_->SetFVF(0);
+    device_->SetVertexDeclaration(nullptr);
     EXPECT_EQ(device_->DrawPrimitive(D3DPT_POINTLIST, 0, 1), D3DERR_INVALIDCALL);  // no vertex format
     device_->EndScene();
 }

@@ -93,10 +93,11 @@ TEST_F(ReferenceCountTest, HandedOutReferencesBalance) {
     EXPECT_EQ(target, back);
     IDirect3DSurface9* depth = nullptr;
     ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
-    // The swap chain's own reference, the binding and what the test took.
-    EXPECT_EQ(back->Release(), 3u);
-    EXPECT_EQ(target->Release(), 2u);
-    EXPECT_EQ(depth->Release(), 2u);
+    // The swap chain's own reference and what the test took: the device's
+    // bindings do not show in the count.
+    EXPECT_EQ(back->Release(), 2u);
+    EXPECT_EQ(target->Release(), 1u);
+    EXPECT_EQ(depth->Release(), 1u);
     EXPECT_TRUE(OverReleases().empty());
 }
 

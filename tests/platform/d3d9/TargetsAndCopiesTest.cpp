@@ -126,7 +126,7 @@ TEST_F(TargetsAndCopiesTest, SetRenderTargetResetsTheViewportAndGetAddsAReferenc
     IDirect3DSurface9* current = nullptr;
     ASSERT_EQ(device_->GetRenderTarget(0, &current), D3D_OK);
     EXPECT_EQ(current, level);
-    EXPECT_EQ(current->Release(), 3u);  // the test's texture, its level and the device's binding
+    EXPECT_EQ(current->Release(), 2u);  // the test's texture and its level: the binding does not count
     ASSERT_EQ(device_->SetRenderTarget(0, previous), D3D_OK);
     previous->Release();
     level->Release();

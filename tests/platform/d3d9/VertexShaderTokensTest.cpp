@@ -1,6 +1,7 @@
 // CreateVertexShader decodes the tokens once and refuses streams that break
 // the vs.1.x rules; a comment may hold any word, the end token included.
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "DeviceFixture.h"
@@ -70,6 +71,20 @@ TEST_F(VertexShaderTokens, RefusesStreamsThatBreakTheRules) {
     counted[kMov] = 0x02000001;
     EXPECT_EQ(Create(counted), D3D_OK);
     EXPECT_EQ(device_->CreateVertexShader(nullptr, nullptr), D3DERR_INVALIDCALL);
+}
+
+// oFog and oPts are scalars: written with x alone or, as D3DX writes them,
+// with all four components; any other mask is refused.
+TEST_F(VertexShaderTokens, ScalarOutputsTakeXOrTheFullMask) {
+    for (DWORD output : {DWORD(D3DSRO_FOG), DWORD(D3DSRO_POINT_SIZE)}) {
+        for (DWORD mask : {0x1u, 0xFu, 0x2u, 0x3u, 0x8u}) {
+            std::vector<DWORD> tokens = kValid;
+            const DWORD write[] = {0x00000001, 0xC0000000 | mask << 16 | output, 0x90E40000};  // mov oFog/oPts, v0
+            tokens.insert(tokens.end() - 1, std::begin(write), std::end(write));
+            const bool accepted = mask == 0x1 || mask == 0xF;
+            EXPECT_EQ(Create(tokens), accepted ? D3D_OK : D3DERR_INVALIDCALL) << output << " mask " << mask;
+        }
+    }
 }
 
 TEST_F(VertexShaderTokens, DeclarationsComeFirstAndOnce) {

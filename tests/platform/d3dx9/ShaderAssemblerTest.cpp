@@ -109,6 +109,34 @@ TEST(ShaderAssembler, WritesDefAndTheRestOfVs11) {
     EXPECT_EQ(Assemble(full + "mov oPos, v0\n").result, D3D_OK);
 }
 
+// oFog and oPts are scalars: they take no mask or .x, and D3DX writes
+// either with the full mask, the device using only x.
+TEST(ShaderAssembler, ScalarOutputsAreWrittenWithTheFullMask) {
+    const Assembled a = Assemble(
+        "vs.1.1\n"
+        "dcl_position v0\n"
+        "mov oPos, v0\n"
+        "mov oFog, v0.z\n"
+        "mov oFog.x, v0.w\n"
+        "mov oPts, v0.y\n"
+        "mov oPts.x, v0\n");
+    ASSERT_EQ(a.result, D3D_OK) << a.errors;
+    const std::vector<DWORD> expected = {
+        0xFFFE0101,
+        0x0000001F, 0x80000000, 0x900F0000,  // dcl_position v0
+        0x00000001, 0xC00F0000, 0x90E40000,  // mov oPos, v0
+        0x00000001, 0xC00F0001, 0x90AA0000,  // mov oFog, v0.zzzz
+        0x00000001, 0xC00F0001, 0x90FF0000,  // mov oFog.x, v0.wwww
+        0x00000001, 0xC00F0002, 0x90550000,  // mov oPts, v0.yyyy
+        0x00000001, 0xC00F0002, 0x90E40000,  // mov oPts.x, v0
+        0x0000FFFF};
+    EXPECT_EQ(a.tokens, expected);
+    for (const char* masked : {"mov oFog.y, v0\n", "mov oPts.xy, v0\n", "mov oFog.xyzw, v0\n"}) {
+        const Assembled refused = Assemble(std::string("vs.1.1\ndcl_position v0\nmov oPos, v0\n") + masked);
+        EXPECT_EQ(refused.result, D3DXERR_INVALIDDATA) << masked;
+    }
+}
+
 TEST(ShaderAssembler, CommentsCaseSpacingAndDefinesDoNotChangeTheTokens) {
     const std::string text =
         "; the same program\n"

@@ -1,6 +1,7 @@
 // Text .X files through D3DXLoadMeshFromX: frames, polygons, normals,
 // texture coordinates and materials into one mesh, and damaged files
 // refused with one log line.
+#include <cstring>
 #include <functional>
 
 #include "ByteWriter.h"
@@ -224,9 +225,100 @@ TEST_F(XFileMeshTest, CornersWithOtherNormalsSplitTheirVertex) {
     EXPECT_EQ(v[5].y, 1.0f);
     EXPECT_EQ(v[5].nx, 1.0f);
     EXPECT_EQ(x.Adjacency(), (std::vector<DWORD>{kNone, kNone, 1, 0, kNone, kNone}));
-    EXPECT_EQ(x.materialCount, 1u);  // a mesh without a list gets one white material
-    EXPECT_EQ(x.Material(0).MatD3D.Diffuse.b, 1.0f);
-    EXPECT_EQ(x.Material(0).MatD3D.Diffuse.a, 1.0f);
+    EXPECT_EQ(x.materialCount, 1u);  // a mesh without a list gets D3DX's default material
+    EXPECT_EQ(x.Material(0).MatD3D.Diffuse.b, 0.5f);
+    EXPECT_EQ(x.Material(0).MatD3D.Diffuse.a, 0.0f);
+}
+
+// D3DX gives a mesh without a material list one material of its own:
+// diffuse grey 0.5 with alpha 0, nothing else, no texture.
+TEST_F(XFileMeshTest, AMeshWithoutMaterialsGetsD3dxsDefaultMaterial) {
+    XFileScene scene;
+    scene.meshes = {XFileSquare(0, 0, 1, 1, 0)};
+    const Loaded x = LoadText(WriteXFileText(scene));
+    ASSERT_EQ(x.result, D3D_OK);
+    ASSERT_EQ(x.materialCount, 1u);
+    D3DMATERIAL9 expected{};
+    expected.Diffuse = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 0.0f};
+    EXPECT_EQ(std::memcmp(&x.Material(0).MatD3D, &expected, sizeof expected), 0);
+    EXPECT_EQ(x.Material(0).pTextureFilename, nullptr);
+}
+
+struct ColouredVertex {  // D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1
+    float x, y, z, nx, ny, nz;
+    D3DCOLOR diffuse;
+    float u, v;
+};
+
+// Vertex colours are kept: the merged mesh gains D3DFVF_DIFFUSE between the
+// normal and the texture coordinates; a vertex the list leaves out, and
+// every vertex of a mesh without colours, is white.
+TEST_F(XFileMeshTest, VertexColoursAreKeptAsTheDiffuseColour) {
+    XFileMesh coloured = XFileSquare(0, 0, 1, 1, 0);
+    coloured.vertexColors = {{0, {1, 0, 0, 1}}, {2, {0, 0.5f, 1, 0.25f}}, {3, {0, 0, 0, 0}}};
+    XFileMesh plain = XFileSquare(2, 0, 3, 1, 0);
+    XFileScene scene;
+    scene.meshes = {coloured, plain};
+    const Loaded x = LoadText(WriteXFileText(scene));
+    ASSERT_EQ(x.result, D3D_OK);
+    EXPECT_EQ(x.mesh->GetFVF(), DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1));
+    const std::vector<ColouredVertex> v = ReadVertices<ColouredVertex>(x.mesh.get());
+    ASSERT_EQ(v.size(), 8u);
+    const D3DCOLOR expected[8] = {0xFFFF0000, 0xFFFFFFFF, 0x400080FF, 0x00000000,
+                                  0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(v[i].diffuse, expected[i]) << i;
+    EXPECT_EQ(v[2].x, 1.0f);  // the fields around the colour stay in place
+    EXPECT_EQ(v[2].nz, -1.0f);
+    EXPECT_EQ(v[2].u, 1.0f);
+    EXPECT_EQ(v[6].x, 3.0f);
+
+    // Colours alone: position then colour.
+    XFileMesh bare;
+    bare.positions = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+    bare.faces = {{0, 1, 2}};
+    bare.vertexColors = {{1, {0, 1, 0, 1}}};
+    scene.meshes = {bare};
+    const Loaded only = LoadText(WriteXFileText(scene));
+    ASSERT_EQ(only.result, D3D_OK);
+    EXPECT_EQ(only.mesh->GetFVF(), DWORD(D3DFVF_XYZ | D3DFVF_DIFFUSE));
+    struct BareVertex {
+        float x, y, z;
+        D3DCOLOR diffuse;
+    };
+    const std::vector<BareVertex> b = ReadVertices<BareVertex>(only.mesh.get());
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_EQ(b[1].diffuse, 0xFF00FF00u);
+    EXPECT_EQ(b[1].y, 1.0f);
+    EXPECT_EQ(b[2].diffuse, 0xFFFFFFFFu);
+}
+
+// A frame's matrix moves only the meshes that follow it in the frame
+// (inner frames' included), not one written ahead of it.
+TEST_F(XFileMeshTest, AFramesMatrixMovesOnlyTheMeshesAfterIt) {
+    XFileFrame inner;
+    inner.transform = Translation(0, 100, 0);
+    inner.meshes = {XFileSquare(0, 0, 1, 1, 0)};
+    XFileFrame frame;
+    frame.meshesBeforeTransform = {XFileSquare(0, 0, 1, 1, 0)};
+    frame.transform = Translation(10, 0, 0);
+    frame.meshes = {XFileSquare(0, 0, 1, 1, 0)};
+    frame.children = {inner};
+    XFileFrame outer;
+    outer.transform = Translation(0, 0, 5);
+    outer.children = {frame};
+    XFileScene scene;
+    scene.frames = {outer};
+    const Loaded x = LoadText(WriteXFileText(scene));
+    ASSERT_EQ(x.result, D3D_OK);
+    const std::vector<LoadedVertex> v = ReadVertices<LoadedVertex>(x.mesh.get());
+    ASSERT_EQ(v.size(), 12u);
+    const float expectedX[3] = {0, 10, 10}, expectedY[3] = {0, 0, 100};
+    for (size_t m = 0; m < 3; ++m) {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(v[4 * m].x, expectedX[m]);  // each square's first corner, (0, 0, 0) in its mesh
+        EXPECT_EQ(v[4 * m].y, expectedY[m]);
+        EXPECT_EQ(v[4 * m].z, 5.0f);  // the outer frame's matrix comes first in it: all three move
+    }
 }
 
 // Frames apply innermost first; meshes merge in file order, each with its
@@ -299,7 +391,7 @@ TEST_F(XFileMeshTest, NamedMaterialsCommentsAndShortMaterialLists) {
 TEST_F(XFileMeshTest, FilesWithoutFacesOrThatAreMissing) {
     XFileScene empty;
     empty.withHeader = true;
-    empty.frames = {XFileFrame{"Nothing", Translation(1, 2, 3), {}, {}}};
+    empty.frames = {XFileFrame{"Nothing", Translation(1, 2, 3), {}, {}, {}}};
     ExpectRefused(WriteXFileText(empty), {D3DXERR_LOADEDMESHHASNODATA});
 
     ID3DXMesh* mesh = nullptr;
@@ -361,6 +453,9 @@ TEST_F(XFileMeshTest, DamagedFilesAreRefused) {
         {"a normal face of other corners", edited([&](XFileScene& s) { mesh(s).normalFaces[0] = {0, 0, 0}; })},
         {"a normal index past the normals", edited([&](XFileScene& s) { mesh(s).normalFaces[1] = {0, 1, 0}; })},
         {"texture coordinates not one per vertex", edited([&](XFileScene& s) { mesh(s).texcoords.pop_back(); })},
+        {"a coloured vertex past the vertices",
+         edited([&](XFileScene& s) { mesh(s).vertexColors = {{0, {1, 1, 1, 1}}, {8, {1, 0, 0, 1}}}; })},
+        {"more vertex colours claimed than given", replaced("MeshNormals {", "MeshVertexColors {\n3;\n0;1;0;0;1;;;\n}\nMeshNormals {")},
         {"an unknown material reference", replaced("Material {", "{ Nowhere }\nMaterial {")},
         {"an unterminated string", replaced("\"red.png\";", "\"red.png;")},
         {"a number too large for a float", replaced("0.5;", "1e999;")},

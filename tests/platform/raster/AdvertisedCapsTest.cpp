@@ -149,6 +149,20 @@ TEST(AdvertisedCaps, DotProduct3ReachesAlphaAsAColourOp) {
     }
 }
 
+// The rasterizer keeps one set of stencil states for both faces: the caps
+// offer every stencil operation but not D3DSTENCILCAPS_TWOSIDED, so
+// D3DRS_TWOSIDEDSTENCILMODE is not to be used.
+TEST(AdvertisedCaps, TwoSidedStencilIsNotOffered) {
+    for (D3DDEVTYPE type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
+        const D3DCAPS9 caps = lumiva::d3d9::DefaultCaps(type);
+        EXPECT_EQ(caps.StencilCaps & D3DSTENCILCAPS_TWOSIDED, 0u) << type;
+        EXPECT_EQ(caps.StencilCaps, DWORD(D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE |
+                                          D3DSTENCILCAPS_INCRSAT | D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT |
+                                          D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR))
+            << type;
+    }
+}
+
 // Direct3D 9 caps: no FOGVERTEX or FOGTABLE raster caps, no user clip
 // planes, point size 1; and indeed fog, clip planes and point sizes leave
 // the pixels as they are without them.

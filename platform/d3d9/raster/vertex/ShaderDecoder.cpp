@@ -205,7 +205,8 @@ private:
                 else if (reg == D3DSRO_FOG) out.file = ShaderFile::kFog, out.slot = kFogSlot;
                 else if (reg == D3DSRO_POINT_SIZE) out.file = ShaderFile::kPointSize, out.slot = kPointSizeSlot;
                 else return false;
-                if (out.file != ShaderFile::kPosition && out.mask != 1) return false;
+                // The scalar outputs take x alone or, as D3DX writes them, all four.
+                if (out.file != ShaderFile::kPosition && out.mask != 1 && out.mask != 0xF) return false;
                 break;
             case D3DSPR_ATTROUT:
                 out.file = ShaderFile::kColour;

@@ -2,7 +2,9 @@
 // run over a batch of vertices, one instruction for all of them at a time.
 // The address register is set by mov, rounded down as vs.1.1 hardware does;
 // relative constant reads outside the draw's constants read zero. The
-// program's own constants (def) are laid over the draw's when it is bound.
+// program's own constants (def) are laid over the draw's when it is bound;
+// the others are read where the device keeps them, so a constant set
+// between two draws reaches the second even when nothing else changed.
 #include <d3d9.h>
 
 #include <algorithm>
@@ -216,21 +218,29 @@ ShaderRun::Source ShaderRun::Resolve(const ShaderSource& s, int row, uint8_t rea
     } else {
         const int index = s.index + row;
         out.kind = Kind::kUniform;
-        out.uniform = index < constants_.count ? constants_.registers[index] : kZero;
+        out.uniform = ConstantRegister(index);
         out.plain = false;
     }
     return out;
 }
 
-ShaderRun::ShaderRun(const VertexProgram& program, const ShaderConstants& constants) : constants_(constants) {
+const float* ShaderRun::ConstantRegister(int index) const {
+    return index >= 0 && size_t(index) < constantRegisters_.size() ? constantRegisters_[size_t(index)] : kZero;
+}
+
+ShaderRun::ShaderRun(const VertexProgram& program, const ShaderConstants& constants) {
+    const int apiCount = constants.registers ? constants.count : 0;
+    int count = apiCount;
+    for (const ShaderDefinition& d : program.definitions) count = std::max(count, int(d.index) + 1);
+    constantRegisters_.assign(size_t(count), kZero);
+    for (int i = 0; i < apiCount; ++i) constantRegisters_[size_t(i)] = constants.registers[i];
     if (!program.definitions.empty()) {
-        int count = constants.registers ? constants.count : 0;
-        for (const ShaderDefinition& d : program.definitions) count = std::max(count, int(d.index) + 1);
-        defined_.reset(new float[size_t(count)][4]());
-        if (constants.registers)
-            std::memcpy(defined_.get(), constants.registers, sizeof(float[4]) * size_t(constants.count));
-        for (const ShaderDefinition& d : program.definitions) std::memcpy(defined_[d.index], d.value, sizeof d.value);
-        constants_ = ShaderConstants{defined_.get(), count};
+        defined_.reset(new float[program.definitions.size()][4]());
+        for (size_t k = 0; k < program.definitions.size(); ++k) {
+            const ShaderDefinition& d = program.definitions[k];
+            std::memcpy(defined_[k], d.value, sizeof d.value);
+            constantRegisters_[d.index] = defined_[k];
+        }
     }
     for (const ShaderInstruction& in : program.code) {
         if (in.opcode == D3DSIO_NOP) continue;
@@ -272,7 +282,7 @@ __attribute__((always_inline)) inline const ShaderRun::Lanes* ShaderRun::Read(co
         case Kind::kRelative:
             for (int l = 0; l < lanes; ++l) {
                 const int index = s.index + address_[l];
-                const float* reg = index >= 0 && index < constants_.count ? constants_.registers[index] : kZero;
+                const float* reg = ConstantRegister(index);
                 for (int i = 0; i < s.count; ++i) {
                     const int c = s.components[i];
                     scratch[c][l] = sign * reg[s.swizzle[c]];

@@ -148,10 +148,12 @@ private:
     inline const Lanes* Read(const Source& s, Lanes scratch[4], int lanes) const;
     inline void Execute(const Op& op, int lanes);
 
-    ShaderConstants constants_;
-    // The API's constants with the program's definitions laid over them;
-    // empty when the program defines none.
-    std::unique_ptr<float[][4]> defined_;
+    const float* ConstantRegister(int index) const;
+
+    // Each constant register: the program's definition where it has one,
+    // else the device's own register, read live (zero past both).
+    std::vector<const float*> constantRegisters_;
+    std::unique_ptr<float[][4]> defined_;  // the definitions' values
     std::vector<Op> ops_;
     float file_[kShaderRegisterFile][4][kShaderLanes] = {};
     int address_[kShaderLanes] = {};
