@@ -4,6 +4,7 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= $(BUILD_ASAN)
 BUILD_TSAN ?= build-tsan
+BUILD_BARE ?= build-bare
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 DEMO_OUT   ?= out/demo
@@ -21,7 +22,7 @@ STAGES     ?= $(BUILD)/stage-times.txt
 STAGE       = scripts/stage $(STAGES)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all setup build build-asan build-fuzz build-tsan demo test test-plain test-asan tsan fuzz fuzz-short bench clean layers
+.PHONY: all setup build build-asan build-fuzz build-tsan build-bare demo test test-plain test-asan tsan fuzz fuzz-short bench clean layers
 
 all: build
 
@@ -48,6 +49,15 @@ build-fuzz: build-asan
 # Only the programs that hold threaded tests are built under ThreadSanitizer.
 build-tsan: setup $(BUILD_TSAN)/build.ninja
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target lumiva-threaded-tests
+
+# The plain tree as if no optional dependency (SDL2, Irrlicht, OSMesa) were
+# installed: it must build, with the peers and the window left out. Only
+# what they change is built (the libraries, the benchmarks and the demo);
+# no test runs in it.
+BARE_FLAGS ?= -DLUMIVA_WITH_SDL2=OFF -DLUMIVA_WITH_IRRLICHT=OFF -DLUMIVA_WITH_OSMESA=OFF
+build-bare: setup
+	cmake -S . -B $(BUILD_BARE) $(CMAKE_FLAGS) $(BARE_FLAGS)
+	cmake --build $(BUILD_BARE) -j $(JOBS) --target lumiva-bench lumiva-demo
 
 # Shows the frames in a window when a display is there; DEMO_FLAGS=--headless keeps them in memory.
 demo: build
@@ -106,4 +116,4 @@ soak: build-asan
 	  $(BUILD_ASAN)/lumiva-soak-life --cycles $(SOAK_LIFE_CYCLES) --frames $(SOAK_LIFE_FRAMES)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_TSAN) out
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_TSAN) $(BUILD_BARE) out

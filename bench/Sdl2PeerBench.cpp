@@ -1,23 +1,23 @@
 // The same sprite workload drawn by our device and by SDL2's software
 // renderer in one run: 1,000 alpha-blended 64 x 64 sprites on 800 x 600.
-// The "ratio" counter is our time over SDL2's. The module's real path is
+// The "ratio" counter is our time over SDL2's, "cpu_ratio" the same in
+// processor time, all our raster threads counted (SideTimes.h). The module's real path is
 // there too: the sprites as type 4 records through DrawPrimitives, from an
 // SPR picture (A4R4G4B4 tiles) in blend mode 5 (LINEAR filtering).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <d3d9.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "BenchScratch.h"
+#include "SideTimes.h"
 #include "ByteWriter.h"
 #include "SprWriter.h"
 #include "basrel/BasrelReset.h"
@@ -261,68 +261,50 @@ private:
     SDL_Texture* m_texture = nullptr;
 };
 
-double Milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+bool OpenSide(OurSide& side, const std::vector<Placement>&) { return side.Open(); }
+bool OpenSide(ModuleRecordSide& side, const std::vector<Placement>& placements) { return side.Open(placements); }
 
-// This thread's processor time in milliseconds: on a loaded machine the
-// wall clock also counts the time other processes held the core.
-double ThreadCpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
-}
-
-bool OpenSide(OurSide& side, const std::vector<Placement>&, int) { return side.Open(); }
-bool OpenSide(ModuleRecordSide& side, const std::vector<Placement>& placements, int threads) {
-    if (!side.Open(placements)) return false;
-    lumiva::d3d9::SetRasterThreadCount(threads);
-    return true;
-}
-
+// Our side on `threads` raster threads (set after the shell, whose start
+// resets the device's settings) against SDL2's one thread.
 template <class Ours = OurSide>
-void RunSprites(benchmark::State& state, Pictures pictures, int threads = 0) {
+void RunSprites(benchmark::State& state, Pictures pictures, int threads) {
     const std::vector<Placement> placements = Placements();
     Ours ours(pictures);
     SdlSide sdl;
-    if (!OpenSide(ours, placements, threads) || !sdl.Open(pictures)) {
-        state.SkipWithError("cannot set up both renderers");
-        return;
-    }
-    double oursMs = 0, sdlMs = 0, oursCpuMs = 0, sdlCpuMs = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const double startCpu = ThreadCpuMilliseconds();
-        ours.Draw(placements);
-        const auto middle = std::chrono::steady_clock::now();
-        const double middleCpu = ThreadCpuMilliseconds();
-        sdl.Draw(placements);
-        oursMs += Milliseconds(middle - start);
-        sdlMs += Milliseconds(std::chrono::steady_clock::now() - middle);
-        oursCpuMs += middleCpu - startCpu;
-        sdlCpuMs += ThreadCpuMilliseconds() - middleCpu;
-    }
-    const double n = double(state.iterations());
-    state.counters["ours_ms"] = oursMs / n;
-    state.counters["sdl2_ms"] = sdlMs / n;
-    state.counters["ratio"] = sdlMs > 0 ? oursMs / sdlMs : 0;
-    state.counters["cpu_ratio"] = sdlCpuMs > 0 ? oursCpuMs / sdlCpuMs : 0;
+    if (!OpenSide(ours, placements) || !sdl.Open(pictures)) return state.SkipWithError("cannot set up both renderers");
+    std::string wrong = SetOurThreads(threads);
+    ours.Draw(placements);
+    if (wrong.empty()) wrong = CheckOurWorkers(threads);
+    if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+    state.SetLabel("ours " + std::to_string(threads) + " raster threads, SDL2 1 thread; " + std::to_string(kSprites) +
+                   " sprites " + std::to_string(kSize) + "x" + std::to_string(kSize) + " on 800x600");
+    SideClock clock;
+    for (auto _ : state)
+        clock.Round([&] { ours.Draw(placements); }, [&] { return OnCallingThread([&] { sdl.Draw(placements); }); });
+    clock.Report(state, "sdl2");
+    state.counters["our_threads"] = threads;
+    state.counters["peer_threads"] = 1;
+    lumiva::d3d9::SetRasterThreadCount(0);
 }
 
 }  // namespace
 
-void BM_SpritesOursVsSdl2(benchmark::State& state) { RunSprites(state, {D3DFMT_A8R8G8B8, D3DTEXF_POINT}); }
+// The argument of every row is our raster thread count; SDL2's renderer
+// draws on one thread, so the 1-thread rows are the like-for-like ones.
+void BM_SpritesOursVsSdl2(benchmark::State& state) {
+    RunSprites(state, {D3DFMT_A8R8G8B8, D3DTEXF_POINT}, int(state.range(0)));
+}
 // The module's real pictures: A4R4G4B4, LINEAR.
-void BM_ModulePicturesOursVsSdl2(benchmark::State& state) { RunSprites(state, {D3DFMT_A4R4G4B4, D3DTEXF_LINEAR}); }
-// The same pictures as sprite records through the dispatcher; the argument
-// is the rasterizer's thread count (0: the processor count). The records
+void BM_ModulePicturesOursVsSdl2(benchmark::State& state) {
+    RunSprites(state, {D3DFMT_A4R4G4B4, D3DTEXF_LINEAR}, int(state.range(0)));
+}
+// The same pictures as sprite records through the dispatcher. The records
 // share one texture, so they reach the device as one large draw, which the
 // rasterizer splits into bands across its threads.
 void BM_ModuleSpriteRecordsOursVsSdl2(benchmark::State& state) {
     RunSprites<ModuleRecordSide>(state, {D3DFMT_A4R4G4B4, D3DTEXF_LINEAR}, int(state.range(0)));
-    lumiva::d3d9::SetRasterThreadCount(0);
 }
 
-BENCHMARK(BM_SpritesOursVsSdl2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModulePicturesOursVsSdl2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModuleSpriteRecordsOursVsSdl2)->ArgName("threads")->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritesOursVsSdl2)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModulePicturesOursVsSdl2)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModuleSpriteRecordsOursVsSdl2)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);

@@ -9,7 +9,8 @@ namespace {
 void PrintUsage() {
     std::fprintf(stderr,
                  "usage: lumiva-demo [--frames N] [--out DIR] [--data DIR] [--size 800x600|1024x768]\n"
-                 "                   [--headless] [--module FILE] [--scene whole|2d] [--step-ms N]\n");
+                 "                   [--headless] [--module FILE] [--scene whole|2d] [--step-ms N]\n"
+                 "                   [--threads N]\n");
 }
 
 bool ParseSize(const char* text, DemoOptions& options) {
@@ -56,6 +57,8 @@ bool ParseDemoOptions(int argc, char** argv, DemoOptions& options) {
             if (!ParseNumber("--frames", argv[++i], 1, 100000, options.frames)) return false;
         } else if (!std::strcmp(arg, "--step-ms") && hasValue) {
             if (!ParseNumber("--step-ms", argv[++i], 1, 1000, options.stepMs)) return false;
+        } else if (!std::strcmp(arg, "--threads") && hasValue) {
+            if (!ParseNumber("--threads", argv[++i], 1, 64, options.threads)) return false;
         } else if (!std::strcmp(arg, "--scene") && hasValue) {
             const char* scene = argv[++i];
             if (std::strcmp(scene, "whole") && std::strcmp(scene, "2d")) {

@@ -18,6 +18,8 @@ struct DemoOptions {
     // every frame waits for the regions the place has asked for, so the
     // frames are the same on any machine.
     int stepMs = 0;
+    // Raster threads of the software device; 0: the processors this process may use.
+    int threads = 0;
 };
 
 // False (after printing why) for an unknown option or a bad value.

@@ -148,6 +148,8 @@ int main(int argc, char** argv) {
     std::printf("lumiva-demo: module loaded (recommended: %s), %dx%d, %s\n", module.IsRecommended() ? "yes" : "no",
                 options.width, options.height, window.IsShown() ? "shown in a window" : "headless");
     if (options.stepMs > 0) std::printf("lumiva-demo: the module's clock steps %d ms a frame\n", options.stepMs);
+    lumiva::d3d9::SetRasterThreadCount(options.threads);
+    std::printf("lumiva-demo: %d raster threads\n", lumiva::d3d9::RasterThreadCount());
     const int result = RunFrames(shell, module.CreateScenePlace(), options, window, output);
     shell->Release();
     if (result == 0) output.PrintSummary();

@@ -1,6 +1,8 @@
 #include "d3d9/raster/primitive/RasterWorkers.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +37,12 @@ constexpr int kSpinPauses = 1 << 12;
 // the caller's for the last bands of its run, which costs no other thread
 // and spares the end of every run a wake-up.
 constexpr int kLongSpinPauses = 1 << 15;
+
+int64_t ThreadCpuNanoseconds(clockid_t clock) {
+    timespec used{};
+    if (clock_gettime(clock, &used) != 0) return 0;
+    return int64_t(used.tv_sec) * 1000000000 + used.tv_nsec;
+}
 
 // One set of bands at a time. The run's band count and next band share one
 // word, so a worker claims a band of whichever run is current and reads
@@ -77,13 +85,31 @@ public:
         wake_.notify_all();
     }
 
+    // Workers that were stopped left their time behind, so the sum only grows.
+    WorkerCpuTime CpuTime() {
+        std::lock_guard<std::mutex> runLock(runMutex_);  // the workers stay as they are
+        WorkerCpuTime out;
+        out.nanoseconds = retiredCpuNs_.load(std::memory_order_relaxed);
+        for (std::thread& t : workers_) {
+            clockid_t clock;
+            if (pthread_getcpuclockid(t.native_handle(), &clock) != 0) continue;
+            ++out.workers;
+            out.nanoseconds += ThreadCpuNanoseconds(clock);
+        }
+        return out;
+    }
+
 private:
     void EnsureWorkers(int wanted) {
         if (int(workers_.size()) == wanted) return;
         Stop();
         stopping_.store(false, std::memory_order_relaxed);
         const uint64_t posted = posted_.load(std::memory_order_relaxed);
-        for (int i = 0; i < wanted; ++i) workers_.emplace_back([this, posted] { WorkerLoop(posted); });
+        for (int i = 0; i < wanted; ++i)
+            workers_.emplace_back([this, posted] {
+                WorkerLoop(posted);
+                retiredCpuNs_.fetch_add(ThreadCpuNanoseconds(CLOCK_THREAD_CPUTIME_ID), std::memory_order_relaxed);
+            });
     }
 
     void Stop() {
@@ -167,6 +193,7 @@ private:
     std::atomic<int> sleepers_{0};
     std::atomic<bool> callerSleeping_{false};
     std::atomic<bool> stopping_{false};
+    std::atomic<int64_t> retiredCpuNs_{0};
 };
 
 constexpr int64_t kThreadedPixels = 1 << 16;
@@ -222,6 +249,8 @@ void WarmWorkers() {
     }
     Pool().Warm(threads);
 }
+
+WorkerCpuTime WorkersCpuTime() { return Pool().CpuTime(); }
 
 void RunBands(int bands, BandJob job, int threads) {
     threads = std::min({RasterThreads(), threads, bands});

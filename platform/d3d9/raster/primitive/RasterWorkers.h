@@ -51,6 +51,15 @@ void RunBands(int bands, BandJob job, int threads);
 // back to sleep if none comes within their spin.
 void WarmWorkers();
 
+// The pool's worker threads (the caller not included) and the processor
+// time they have used since they started, for benchmarks that split a
+// process's time between its renderers.
+struct WorkerCpuTime {
+    int workers = 0;
+    int64_t nanoseconds = 0;
+};
+WorkerCpuTime WorkersCpuTime();
+
 // For tests: when set, RunBands hands the caller the bands it would share
 // with workers in the order the hook gives (a permutation of 0..bands-1)
 // and uses no thread.

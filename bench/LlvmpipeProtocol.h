@@ -1,0 +1,30 @@
+// What the bench and its llvmpipe peer process (llvmpipe/PeerMain.cpp) say
+// over the peer's standard input and output. The peer runs apart because
+// llvmpipe reads LP_NUM_THREADS once a process, and because its threads'
+// processor time is then the process's own, with none of ours in it.
+//
+// The peer starts by writing a Hello, then the renderer's name
+// (rendererLength bytes) or, when it cannot draw, why not (same field).
+// Then it answers commands, one byte each, until Quit or the end of input.
+#pragma once
+
+#include <cstdint>
+
+namespace peer3d::llvmpipe {
+
+constexpr char kDraw = 'D';   // clear, draw every mesh, glFinish; answered with a DrawTimes
+constexpr char kFrame = 'F';  // answered with kWidth * kHeight A8R8G8B8 pixels, rows top down
+constexpr char kQuit = 'Q';
+
+struct Hello {
+    int32_t ok;               // 1 when the scene is ready to draw
+    int32_t rasterThreads;    // llvmpipe's rasterizer threads running after a first frame
+    int32_t rendererLength;
+};
+
+struct DrawTimes {
+    double wallMs;  // from the command to glFinish's return
+    double cpuMs;   // the peer process's processor time over the same, all its threads
+};
+
+}  // namespace peer3d::llvmpipe

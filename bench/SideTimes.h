@@ -1,0 +1,93 @@
+// Wall and processor time of the two sides of a peer benchmark, which
+// draws the same frame with our device and with a peer's renderer in turn.
+// No thread of one side is counted in the other's processor time: ours is
+// the calling thread while it draws our frame plus every raster worker over
+// the whole round (a worker that still spins for more bands while the peer
+// draws spins for us); the peer's is what the peer's own threads used.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <chrono>
+#include <string>
+
+#include "d3d9/Control.h"
+#include "d3d9/raster/RasterWorkers.h"
+
+struct SideTimes {
+    double wallMs = 0, cpuMs = 0;
+    SideTimes& operator+=(const SideTimes& other) {
+        wallMs += other.wallMs;
+        cpuMs += other.cpuMs;
+        return *this;
+    }
+};
+
+inline double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+inline double RasterWorkersCpuMs() { return double(raster::WorkersCpuTime().nanoseconds) * 1e-6; }
+
+inline double WallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A peer that draws on the calling thread alone (SDL2's and Irrlicht's
+// software renderers start no thread of their own).
+template <class Draw>
+SideTimes OnCallingThread(Draw&& draw) {
+    const double wall = WallMs(), cpu = ThreadCpuMs();
+    draw();
+    return SideTimes{WallMs() - wall, ThreadCpuMs() - cpu};
+}
+
+class SideClock {
+public:
+    // One round: our frame, then the peer's; `peer` returns its own times.
+    template <class Ours, class Peer>
+    void Round(Ours&& ours, Peer&& peer) {
+        const double workers = RasterWorkersCpuMs();
+        SideTimes our = OnCallingThread(ours);
+        peer_ += peer();
+        our.cpuMs += RasterWorkersCpuMs() - workers;
+        ours_ += our;
+        ++rounds_;
+    }
+
+    // ours_ms, ours_cpu_ms, <peer>_ms, <peer>_cpu_ms a frame; "ratio" is
+    // our wall time over the peer's, "cpu_ratio" the same in processor time.
+    void Report(benchmark::State& state, const std::string& peer) const {
+        if (rounds_ == 0) return;
+        const double n = double(rounds_);
+        state.counters["ours_ms"] = ours_.wallMs / n;
+        state.counters["ours_cpu_ms"] = ours_.cpuMs / n;
+        state.counters[peer + "_ms"] = peer_.wallMs / n;
+        state.counters[peer + "_cpu_ms"] = peer_.cpuMs / n;
+        state.counters["ratio"] = peer_.wallMs > 0 ? ours_.wallMs / peer_.wallMs : 0;
+        state.counters["cpu_ratio"] = peer_.cpuMs > 0 ? ours_.cpuMs / peer_.cpuMs : 0;
+    }
+
+private:
+    SideTimes ours_, peer_;
+    long rounds_ = 0;
+};
+
+// Sets our raster threads and checks the device took the count; after a
+// frame, CheckOurWorkers checks the pool runs that many (the caller and
+// threads - 1 workers). Both return an empty string or what is wrong.
+inline std::string SetOurThreads(int threads) {
+    lumiva::d3d9::SetRasterThreadCount(threads);
+    const int now = lumiva::d3d9::RasterThreadCount();
+    return now == threads ? std::string()
+                          : "asked for " + std::to_string(threads) + " raster threads, got " + std::to_string(now);
+}
+
+inline std::string CheckOurWorkers(int threads) {
+    const int workers = raster::WorkersCpuTime().workers;
+    if (threads <= 1 || workers == threads - 1) return {};
+    return std::to_string(threads) + " raster threads ran with " + std::to_string(workers) + " workers";
+}
