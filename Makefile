@@ -21,7 +21,7 @@ STAGES     ?= $(BUILD)/stage-times.txt
 STAGE       = scripts/stage $(STAGES)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all setup build build-asan build-fuzz build-tsan demo test test-plain test-asan tsan fuzz fuzz-short bench clean layers
+.PHONY: all setup build build-demo build-asan build-fuzz build-tsan demo test test-plain test-asan tsan fuzz fuzz-short bench clean layers
 
 all: build
 
@@ -49,8 +49,12 @@ build-fuzz: build-asan
 build-tsan: setup $(BUILD_TSAN)/build.ninja
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target lumiva-threaded-tests
 
+# Only what the demo runs: the module, its libraries and the demo host.
+build-demo: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target lumiva-demo
+
 # Shows the frames in a window when a display is there; DEMO_FLAGS=--headless keeps them in memory.
-demo: build
+demo: build-demo
 	$(BUILD)/lumiva-demo --out $(DEMO_OUT) $(DEMO_FLAGS)
 
 test-plain: build
@@ -68,9 +72,11 @@ tsan: build-tsan
 layers:
 	scripts/check-layers
 
-# Each line is one stage; the times are printed at the end, or at the first failure.
+# Each line is one stage; the times are printed at the end, or at the first
+# failure. Setup comes first: it installs what every later stage runs.
 test:
 	@$(STAGE) --start
+	@$(STAGE) setup $(MAKE) setup
 	@$(STAGE) layers $(MAKE) layers
 	@$(STAGE) build $(MAKE) build
 	@$(STAGE) test-plain $(MAKE) test-plain
