@@ -107,6 +107,7 @@ bool ClientScene::Load() {
         return false;
     }
     m_placeStarted = true;
+    DemoPlaceHost::ForgetRegionsRead();
     m_place->SetRegionLoadedCallback(&DemoPlaceHost::OnRegionRead);
     if (!m_place->LoadMap(scene_data::kMapId, 0, 0)) {
         std::fprintf(stderr, "lumiva-demo: the scene place cannot load map %d (%s)\n", scene_data::kMapId,

@@ -27,6 +27,11 @@ void DemoPlaceHost::OnRegionRead(int32_t rx, int32_t ry) {
     regionsRead.insert(id);
 }
 
+void DemoPlaceHost::ForgetRegionsRead() {
+    std::lock_guard lock(regionsReadLock);
+    regionsRead.clear();
+}
+
 bool DemoPlaceHost::RegionsRead(const std::set<int32_t>& ids) {
     std::lock_guard lock(regionsReadLock);
     for (int32_t id : ids)

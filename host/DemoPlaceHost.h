@@ -34,6 +34,9 @@ public:
     // True when the loader has read every one of these region ids since
     // the start (through OnRegionRead).
     static bool RegionsRead(const std::set<int32_t>& ids);
+    // Before a map loads: what the loader read of an earlier one is no news
+    // of this one.
+    static void ForgetRegionsRead();
     // Times the place painted the player through PaintObject.
     int PlayerPaints() const { return m_playerPaints; }
 
