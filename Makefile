@@ -22,7 +22,7 @@ STAGES     ?= $(BUILD)/stage-times.txt
 STAGE       = scripts/stage $(STAGES)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all setup build build-asan build-fuzz build-tsan build-bare demo test test-plain test-asan tsan fuzz fuzz-short bench clean layers
+.PHONY: all setup build build-demo build-asan build-fuzz build-tsan build-bare demo test test-plain test-asan tsan fuzz fuzz-short bench clean layers
 
 all: build
 
@@ -59,8 +59,12 @@ build-bare: setup
 	cmake -S . -B $(BUILD_BARE) $(CMAKE_FLAGS) $(BARE_FLAGS)
 	cmake --build $(BUILD_BARE) -j $(JOBS) --target lumiva-bench lumiva-demo
 
+# Only what the demo runs: the module, its libraries and the demo host.
+build-demo: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target lumiva-demo
+
 # Shows the frames in a window when a display is there; DEMO_FLAGS=--headless keeps them in memory.
-demo: build
+demo: build-demo
 	$(BUILD)/lumiva-demo --out $(DEMO_OUT) $(DEMO_FLAGS)
 
 test-plain: build
@@ -78,9 +82,11 @@ tsan: build-tsan
 layers:
 	scripts/check-layers
 
-# Each line is one stage; the times are printed at the end, or at the first failure.
+# Each line is one stage; the times are printed at the end, or at the first
+# failure. Setup comes first: it installs what every later stage runs.
 test:
 	@$(STAGE) --start
+	@$(STAGE) setup $(MAKE) setup
 	@$(STAGE) layers $(MAKE) layers
 	@$(STAGE) build $(MAKE) build
 	@$(STAGE) test-plain $(MAKE) test-plain

@@ -10,6 +10,7 @@
 #include "ClientScreen.h"
 #include "EffectHandles.h"
 #include "ModelHandle.h"
+#include "PictureChecks.h"
 #include "SceneSampleData.h"
 #include "lumiva/IK3DEffectNode.h"
 #include "lumiva/IKDrawShell.h"
@@ -55,6 +56,22 @@ constexpr auto kRegionWait = std::chrono::seconds(60);
 
 }  // namespace
 
+namespace {
+
+// What the first frames show: the ground pictures of the regions around
+// the focus and the scroll layers.
+std::vector<NeededPicture> PicturesAround(WalkPoint focus) {
+    std::vector<NeededPicture> pictures{{scene_data::kSkyPicture, kJpegImage},
+                                        {scene_data::kLeafPicture, kSpriteImage},
+                                        {scene_data::kCloudPicture, kSpriteImage}};
+    const int cx = focus.x / scene_data::kRegionWidth, cy = focus.y / scene_data::kRegionHeight;
+    for (int ry = cy - 1; ry <= cy + 1; ++ry)
+        for (int rx = cx - 1; rx <= cx + 1; ++rx) pictures.push_back({scene_data::GroundPicture(rx, ry), kSpriteImage});
+    return pictures;
+}
+
+}  // namespace
+
 WalkPoint LoopCentre() {
     return {(scene_data::kRegionLeft + 4) * scene_data::kRegionWidth,
             (scene_data::kRegionTop + 4) * scene_data::kRegionHeight};
@@ -90,6 +107,8 @@ bool ClientScene::Load() {
         return false;
     }
     m_placeStarted = true;
+    DemoPlaceHost::ForgetRegionsRead();
+    m_place->SetRegionLoadedCallback(&DemoPlaceHost::OnRegionRead);
     if (!m_place->LoadMap(scene_data::kMapId, 0, 0)) {
         std::fprintf(stderr, "lumiva-demo: the scene place cannot load map %d (%s)\n", scene_data::kMapId,
                      scene_data::kMapFolder);
@@ -102,7 +121,7 @@ bool ClientScene::Load() {
     m_place->ShowMiniMap(1, uint32_t(kMiniMapSize) | uint32_t(kMiniMapSize) << 16);
     m_focus = FocusAt(0);
     m_place->SetFocus(m_focus.x, m_focus.y, 0);
-    return LoadModels() && LoadEffects();
+    return PicturesLoad(m_shell, PicturesAround(m_focus)) && LoadModels() && LoadEffects();
 }
 
 bool ClientScene::LoadModels() {
@@ -156,8 +175,16 @@ bool ClientScene::LoadEffects() {
 
     m_lightning = m_shell->LoadLightning(scene_data::kLightning);
     m_beam = m_shell->CreateChannelMagic();
-    if (!m_lightning || !m_beam) {
-        std::fprintf(stderr, "lumiva-demo: no %s\n", !m_lightning ? "lightning definition" : "channel beam");
+    if (!m_lightning) {
+        if (!TextureLoads(m_shell, scene_data::kLightningTexture))
+            std::fprintf(stderr, "lumiva-demo: the lightning's texture %s does not load: it is damaged or missing\n",
+                         scene_data::kLightningTexture);
+        else
+            std::fprintf(stderr, "lumiva-demo: the lightning definition %s does not load\n", scene_data::kLightning);
+        return false;
+    }
+    if (!m_beam) {
+        std::fprintf(stderr, "lumiva-demo: the shell's CreateChannelMagic made no channel beam\n");
         return false;
     }
     Ends(m_lightning)->SetStart(float(shape.x), float(shape.y), 150.0f);
@@ -283,11 +310,21 @@ std::set<int32_t> ClientScene::MapRegionsAround(WalkPoint focus, int reach) {
 }
 
 // The loader works on its own thread; the host only looks at what it has
-// attached, a millisecond of real time apart.
+// attached and read, a millisecond of real time apart. A region is
+// attached before it is reported read, so once all of them are read, those
+// not attached are damaged.
 void ClientScene::WaitForRegions(int frame) {
     const std::set<int32_t> wanted = MapRegionsAround(m_focus, frame == 0 ? kPoolReach : kHeldReach);
     const auto deadline = std::chrono::steady_clock::now() + kRegionWait;
     while (!m_host.HoldsRegions(wanted)) {
+        if (DemoPlaceHost::RegionsRead(wanted) && !m_host.HoldsRegions(wanted)) {
+            std::fprintf(stderr,
+                         "lumiva-demo: frame %d: the place read the regions around the focus, but some region "
+                         "files of %s are damaged (the data folder's Logs/Debug.log names them)\n",
+                         frame, scene_data::kMapFolder);
+            m_regionsMissed = true;
+            return;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             std::fprintf(stderr, "lumiva-demo: frame %d: the place's regions did not arrive\n", frame);
             m_regionsMissed = true;
@@ -295,6 +332,26 @@ void ClientScene::WaitForRegions(int frame) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+bool ClientScene::StreamedARegion() {
+    if (m_regionsMissed) return false;
+    const std::set<int32_t> around = MapRegionsAround(m_focus, kHeldReach);
+    const auto deadline = std::chrono::steady_clock::now() + kRegionWait;
+    while (m_host.RegionsAttached() == 0) {
+        const bool allRead = DemoPlaceHost::RegionsRead(around);
+        if (m_host.RegionsAttached() > 0) break;
+        if (allRead || std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr,
+                         allRead ? "lumiva-demo: the place streamed no region: the region files of %s are "
+                                   "damaged (the data folder's Logs/Debug.log names them)\n"
+                                 : "lumiva-demo: the place streamed no region of %s\n",
+                         scene_data::kMapFolder);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void ClientScene::DrawFrame(int frame, int frameCount) {
@@ -347,6 +404,7 @@ void ClientScene::Release() {
         m_place->RemoveObject(DemoPlaceHost::kPlayerKind, DemoPlaceHost::kPlayerId,
                               &m_playerObject);
         m_place->UnloadMap();
+        m_place->SetRegionLoadedCallback(nullptr);
         m_place->Release();
         m_place->SetHost(nullptr);
         m_placeStarted = false;

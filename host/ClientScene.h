@@ -66,8 +66,13 @@ public:
     // the focus, which the place always holds. Then what a frame shows
     // does not depend on how fast the loader reads.
     void WaitForRegionsEachFrame() { m_waitForRegions = true; }
-    // True when a wait ran out of time (the frames then went on).
+    // True when a wait ran out of time or found the regions damaged (the
+    // frames then went on).
     bool RegionsMissed() const { return m_regionsMissed; }
+    // True once the place has attached a region; false (after printing
+    // why) when it read the regions around the focus and none was whole,
+    // or none came in time. Waits for the loader when none came yet.
+    bool StreamedARegion();
     // Gives everything back to the place and the shell; the shell's Release
     // may follow. Runs from the destructor too.
     void Release();

@@ -11,6 +11,7 @@
 #include <d3d9.h>
 
 #include "AsfFontRaster.h"
+#include "PictureChecks.h"
 #include "SampleData.h"
 #include "lumiva/IKDrawShell.h"
 #include "lumiva/PrimitiveRecords.h"
@@ -132,7 +133,10 @@ bool ClientScreen::Load(const std::string& dataFolder) {
                      dataFolder.c_str());
         return false;
     }
-    return true;
+    return PicturesLoad(m_shell, {{kBackground, kJpegImage},
+                                  {kGoldGem, kSpriteImage},
+                                  {kBlueGem, kSpriteImage},
+                                  {kArrow, kSpriteImage}});
 }
 
 void ClientScreen::DrawFrame(int frame) {

@@ -49,6 +49,9 @@ bool ParseDemoOptions(int argc, char** argv, DemoOptions& options) {
             options.headless = true;
         } else if (!std::strcmp(arg, "--out") && hasValue) {
             options.out = argv[++i];
+        } else if (!std::strcmp(arg, "--out")) {
+            std::fprintf(stderr, "lumiva-demo: --out wants a folder\n");
+            return false;
         } else if (!std::strcmp(arg, "--data") && hasValue) {
             options.data = argv[++i];
         } else if (!std::strcmp(arg, "--module") && hasValue) {

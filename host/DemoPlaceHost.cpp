@@ -12,15 +12,42 @@ namespace {
 constexpr uint32_t kPlayerLightColour = 0xFFFFE0A0u;
 constexpr int32_t kPlayerLightRadius = 320;
 
+// The region-loaded callback carries no context, so the regions read are
+// the process's; the demo runs one place.
+std::mutex regionsReadLock;
+std::set<int32_t> regionsRead;
+
 }  // namespace
 
+void DemoPlaceHost::OnRegionRead(int32_t rx, int32_t ry) {
+    if (rx < 0 || ry < 0 || rx > 0xFFFF || ry > 0xFFFF) return;
+    const int32_t id = RegionId(uint32_t(rx) | uint32_t(ry) << 16);
+    if (id < 0) return;
+    std::lock_guard lock(regionsReadLock);
+    regionsRead.insert(id);
+}
+
+void DemoPlaceHost::ForgetRegionsRead() {
+    std::lock_guard lock(regionsReadLock);
+    regionsRead.clear();
+}
+
+bool DemoPlaceHost::RegionsRead(const std::set<int32_t>& ids) {
+    std::lock_guard lock(regionsReadLock);
+    for (int32_t id : ids)
+        if (!regionsRead.count(id)) return false;
+    return true;
+}
+
 // The host numbers the map's regions row by row from the top-left one.
-int32_t DemoPlaceHost::FindRegionId(int32_t, uint32_t regionKey) {
+int32_t DemoPlaceHost::RegionId(uint32_t regionKey) {
     const int32_t rx = int32_t(regionKey & 0xFFFF) - scene_data::kRegionLeft;
     const int32_t ry = int32_t(regionKey >> 16) - scene_data::kRegionTop;
     if (rx < 0 || ry < 0 || rx >= scene_data::kRegionsAcross || ry >= scene_data::kRegionsDown) return -1;
     return ry * scene_data::kRegionsAcross + rx;
 }
+
+int32_t DemoPlaceHost::FindRegionId(int32_t, uint32_t regionKey) { return RegionId(regionKey); }
 
 // Called on the place's loader thread.
 void DemoPlaceHost::AttachRegion(int32_t, int32_t id, KSceneRegion*) {
@@ -31,9 +58,14 @@ void DemoPlaceHost::AttachRegion(int32_t, int32_t id, KSceneRegion*) {
     m_attached.fetch_add(1);
 }
 
+// A region given back is read again when it is asked for again.
 void DemoPlaceHost::DetachRegion(int32_t, int32_t id) {
-    std::lock_guard lock(m_heldLock);
-    m_held.erase(id);
+    {
+        std::lock_guard lock(m_heldLock);
+        m_held.erase(id);
+    }
+    std::lock_guard lock(regionsReadLock);
+    regionsRead.erase(id);
 }
 
 bool DemoPlaceHost::HoldsRegions(const std::set<int32_t>& ids) const {

@@ -27,6 +27,16 @@ public:
     // True when the loader has read every one of these region ids and the
     // place has not given it back since.
     bool HoldsRegions(const std::set<int32_t>& ids) const;
+    // The place's region-loaded callback: the loader has read a region's
+    // file, whole or not (a region whose file is damaged is read but never
+    // attached). It comes after the region's AttachRegion.
+    static void OnRegionRead(int32_t rx, int32_t ry);
+    // True when the loader has read every one of these region ids since
+    // the start (through OnRegionRead).
+    static bool RegionsRead(const std::set<int32_t>& ids);
+    // Before a map loads: what the loader read of an earlier one is no news
+    // of this one.
+    static void ForgetRegionsRead();
     // Times the place painted the player through PaintObject.
     int PlayerPaints() const { return m_playerPaints; }
 
@@ -48,6 +58,8 @@ public:
     void OnDeviceRestored() override {}
 
 private:
+    // -1 outside the map.
+    static int32_t RegionId(uint32_t regionKey);
     KModelProxy* PlayerModel(int32_t kind, int32_t id) const { return IsOurs(kind, id) ? m_player : nullptr; }
     bool IsOurs(int32_t kind, int32_t id) const { return kind == kPlayerKind && id == kPlayerId; }
 

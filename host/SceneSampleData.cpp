@@ -225,13 +225,13 @@ bool WriteEffects(const std::string& root) {
     ok &= WriteDataFile(root, kRingEffect, a3e::WriteA3e(RingEffect()));
     ok &= WriteDataFile(root, kDomeEffect, a3e::WriteA3e(DomeEffect()));
     beamini::Lightning bolt;
-    bolt.textureName = "\\effect\\bolt.dds";
+    bolt.textureName = kLightningTexture;
     bolt.width = 12.0f;
     bolt.segLength = 24.0f;
     bolt.liveTime = 120;
     bolt.lineLiveTime = 100000000;
     ok &= WriteDataText(root, kLightning, beamini::WriteLightning(bolt));
-    ok &= WriteDataFile(root, "\\effect\\bolt.dds", FlatDds(0xFFC0E0FFu));
+    ok &= WriteDataFile(root, kLightningTexture, FlatDds(0xFFC0E0FFu));
     beamini::ChannelMagic beam;
     beam.texturePath = "\\effect\\beam.dds";
     beam.width = 8.0f;
@@ -409,25 +409,24 @@ std::vector<uint8_t> SkyPixels(int width, int height) {
 bool WriteScrollLayers(const std::string& root) {
     const std::array<int, 4> area = {kRegionLeft, kRegionTop, kRegionLeft + kRegionsAcross,
                                      kRegionTop + kRegionsDown};
-    const std::string folder = std::string(kMapFolder) + "\\";
     constexpr int kSkyWidth = 1024, kSkyHeight = 768;
-    bool ok = WriteDataFile(root, folder + "sky.jpg", EncodeJpeg(SkyPixels(kSkyWidth, kSkyHeight), kSkyWidth, kSkyHeight));
-    ok &= WriteSprite(root, folder + "leaf.spr", 16, 16, {Blob(16, 16, 0xFFD08020u, 4), Blob(16, 16, 0xFFC06018u, 2)});
-    ok &= WriteSprite(root, folder + "cloud.spr", 64, 32, {Blob(64, 32, 0xC0E8E8F0u, 0)});
+    bool ok = WriteDataFile(root, kSkyPicture, EncodeJpeg(SkyPixels(kSkyWidth, kSkyHeight), kSkyWidth, kSkyHeight));
+    ok &= WriteSprite(root, kLeafPicture, 16, 16, {Blob(16, 16, 0xFFD08020u, 4), Blob(16, 16, 0xFFC06018u, 2)});
+    ok &= WriteSprite(root, kCloudPicture, 64, 32, {Blob(64, 32, 0xC0E8E8F0u, 0)});
     ScrollSettingSection sky;
     sky.type = 1;
     sky.area = area;
     sky.centrePoints = std::array<int, 4>{(kRegionLeft + 4) * kRegionWidth, (kRegionTop + 4) * kRegionHeight,
                                           kSkyWidth / 2, kSkyHeight / 2};
     sky.rating = 4;
-    sky.images = {folder + "sky.jpg"};
+    sky.images = {kSkyPicture};
     ScrollSettingSection leaves;
     leaves.type = 2;
     leaves.area = leaves.viewArea = area;
     leaves.speed = 3;
     leaves.angle = 60;
     leaves.count = 12;
-    leaves.images = {folder + "leaf.spr"};
+    leaves.images = {kLeafPicture};
     ScrollSettingSection clouds;
     clouds.type = 3;
     clouds.area = clouds.viewArea = area;
@@ -435,12 +434,12 @@ bool WriteScrollLayers(const std::string& root) {
     clouds.angle = 10;
     // Many small clouds: they show only through the gaps in the ground.
     clouds.count = 600;
-    clouds.images = {folder + "cloud.spr"};
+    clouds.images = {kCloudPicture};
     ok &= WriteDataText(root, ScrollSettingsPath(kMapId), WriteScrollSettings({sky, leaves, clouds}));
     return ok;
 }
 
-bool WriteMap(const std::string& root) {
+GeneratedMapFields DemoMap() {
     GeneratedMapFields map;
     map.folder = kMapFolder;
     map.left = kRegionLeft;
@@ -448,6 +447,11 @@ bool WriteMap(const std::string& root) {
     map.width = kRegionsAcross;
     map.height = kRegionsDown;
     map.mapId = kMapId;
+    return map;
+}
+
+bool WriteMap(const std::string& root) {
+    GeneratedMapFields map = DemoMap();
     // A few stones and walls a region, so the figures stay in sight.
     map.objects = 12;
     map.lights = 6;
@@ -482,6 +486,8 @@ bool WriteMap(const std::string& root) {
 }
 
 }  // namespace
+
+std::string GroundPicture(int rx, int ry) { return GeneratedRegionName(DemoMap(), rx, ry); }
 
 uint32_t RegionGroundTint(int rx, int ry) {
     const uint32_t r = uint32_t(50 + (rx * 37) % 90), b = uint32_t(30 + (ry * 53) % 90);

@@ -38,6 +38,7 @@ constexpr const char* kBurstEffect = "\\effect\\burst.a3e";
 constexpr const char* kRingEffect = "\\effect\\ring.a3e";
 constexpr const char* kDomeEffect = "\\effect\\dome.a3e";
 constexpr const char* kLightning = "\\effect\\bolt.ini";
+constexpr const char* kLightningTexture = "\\effect\\bolt.dds";
 constexpr const char* kBeam = "\\effect\\beam.ini";
 constexpr const char* kRibbonTexture = "\\effect\\ribbon.dds";
 // The walker's blade trail (section "TEST_TYPE") and the glow bound to its
@@ -60,6 +61,13 @@ constexpr GroundGap kGroundGap = {130, 220, 90, 50};
 // The colour of region (rx, ry)'s ground picture away from its seams
 // (0xFFRRGGBB, before the place's light tints it): neighbours differ.
 uint32_t RegionGroundTint(int rx, int ry);
+
+// The ground picture of region (rx, ry), a sprite.
+std::string GroundPicture(int rx, int ry);
+// The scroll layers' pictures: the sky (a JPEG), leaves and clouds (sprites).
+constexpr const char* kSkyPicture = "\\Maps\\demo\\sky.jpg";
+constexpr const char* kLeafPicture = "\\Maps\\demo\\leaf.spr";
+constexpr const char* kCloudPicture = "\\Maps\\demo\\cloud.spr";
 
 bool WriteSceneData(const std::string& root);
 

@@ -96,7 +96,7 @@ int RunFrames(IKDrawShell* shell, IScenePlace* place, const DemoOptions& options
     // The rain starts and stops within the frames shown.
     int result = DrawAndKeepFrames(shell, options, window, output,
                                    Stepped(options, [&](int frame) { scene.DrawFrame(frame, options.frames); }));
-    if (scene.RegionsMissed()) result = 1;
+    if (scene.RegionsMissed() || !scene.StreamedARegion()) result = 1;
     output.SetRegionsStreamed(scene.RegionsStreamed());
     std::printf("lumiva-demo: the place painted the player %d times\n", scene.PlayerPaints());
     std::printf("lumiva-demo: rain from frame %d, asked to stop at frame %d\n", scene.RainStartedAt(),

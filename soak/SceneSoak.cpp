@@ -147,7 +147,8 @@ void SceneLossCycles(const SceneSoakWorld& world, const std::string& data, int c
             if (!back)
                 Fail(world, "scene cycle %d (fault %d): the device is not back after %d frames", cycle, fault,
                      kSceneRecoveryFrames);
-            if (cycle % 10 == 9) {
+            // Every tenth cycle, and after the last, so a short run checks too.
+            if (cycle % 10 == 9 || cycle == cycles - 1) {
                 // A few frames more and everything made lazily is back too.
                 for (int i = 0; i < 3; ++i) run.DrawFrame(frame++);
                 const UINT live = d3d::LiveResourceCount();

@@ -1,7 +1,7 @@
 // lumiva-soak: the demo's client screen and then its whole scene on the
 // software device, through device losses and memory shortages.
 //
-//   lumiva-soak [--cycles N] [--seed S]
+//   lumiva-soak [--cycles N] [--seed S] [--shortage-stride N]
 //
 // Loss cycles: frames of the client screen with, now and then, a device
 // that is lost for a few frames and then waits for its reset; some resets
@@ -49,20 +49,25 @@ constexpr int kRecoveryFrames = 2;
 struct Options {
     int cycles = 100;
     uint32_t seed = 1;
+    // Every this many of the scene's creations fails in turn; 0: every one
+    // for the long soak (1,000 cycles or more), every seventh otherwise.
+    int shortageStride = 0;
 };
 
 bool ParseOptions(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--cycles" || arg == "--seed") && i + 1 < argc) {
+        if ((arg == "--cycles" || arg == "--seed" || arg == "--shortage-stride") && i + 1 < argc) {
             const long value = std::strtol(argv[++i], nullptr, 10);
-            if (value < 0) return false;
+            if (value < 0 || value > 1000000) return false;
             if (arg == "--cycles")
                 options->cycles = int(value);
-            else
+            else if (arg == "--seed")
                 options->seed = uint32_t(value);
+            else
+                options->shortageStride = int(value);
         } else {
-            std::fprintf(stderr, "usage: lumiva-soak [--cycles N] [--seed S]\n");
+            std::fprintf(stderr, "usage: lumiva-soak [--cycles N] [--seed S] [--shortage-stride N]\n");
             return false;
         }
     }
@@ -242,8 +247,8 @@ int main(int argc, char** argv) {
                                    [&world](const char* part, int index) { world.ExpectNothingLeft(part, index); },
                                    [](const std::string& what) { soak::Fail("%s", what.c_str()); }};
         SceneLossCycles(scene, root.string(), std::max(1, options.cycles / 10), options.seed);
-        // The long soak fails every creation; the short one every seventh.
-        SceneCreationShortages(scene, root.string(), options.cycles >= 1000 ? 1 : 7);
+        const int stride = options.shortageStride > 0 ? options.shortageStride : options.cycles >= 1000 ? 1 : 7;
+        SceneCreationShortages(scene, root.string(), stride);
     } else {
         soak::Fail("no reference frames");
     }

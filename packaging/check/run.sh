@@ -16,6 +16,30 @@ mkdir -p "$scratch/data"
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log"
 
+# Each library as Debian installs one: lib<name>.so.<version> with the
+# SONAME lib<name>.so.<major>, a link of that name to it, and lib<name>.so,
+# the link hosts build against.
+version=$(sed -n 's/^Version: *//p' "$(find "$prefix" -name lumiva.pc)")
+for name in lumiva basrel; do
+  library=$(find "$prefix" -name "lib$name.so.$version")
+  if [[ -z "$library" ]]; then
+    echo "no lib$name.so.$version installed" >&2
+    exit 1
+  fi
+  soname=$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  if [[ "$soname" != "lib$name.so.${version%%.*}" ]]; then
+    echo "lib$name.so.$version: SONAME '$soname', wanted lib$name.so.${version%%.*}" >&2
+    exit 1
+  fi
+  dir=$(dirname "$library")
+  for link in "$soname" "lib$name.so"; do
+    if [[ ! -L "$dir/$link" || $(readlink -f "$dir/$link") != $(readlink -f "$library") ]]; then
+      echo "$dir/$link is not a link to lib$name.so.$version" >&2
+      exit 1
+    fi
+  done
+done
+
 # The host's sources are copied out, so nothing of the source tree is in reach.
 mkdir -p "$scratch/host"
 cp "$here/CMakeLists.txt" "$here/InstalledHost.cpp" "$scratch/host/"

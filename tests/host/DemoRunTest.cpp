@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/DemoRunFixture.h"
 #include "host/SceneSampleData.h"
 
 namespace {
@@ -40,44 +41,9 @@ Png ReadPng(const fs::path& path) {
     return png;
 }
 
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
-
-class DemoRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* base = std::getenv("LUMIVA_TEST_TMP");
-        fs::path root = base ? fs::path(base) : fs::temp_directory_path();
-        fs::create_directories(root);
-        std::string pattern = (root / "demo-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(m_dir, error);
-    }
-    // Exit status of the demo; its output lands in m_log.
-    int Run(const std::string& arguments, const std::string& prefix = "") {
-        const fs::path log = m_dir / "run.log";
-        const std::string command =
-            prefix + "'" + LUMIVA_DEMO_FILE + "' " + arguments + " >'" + log.string() + "' 2>&1";
-        const int status = std::system(command.c_str());
-        const std::vector<uint8_t> bytes = ReadBytes(log);
-        m_log.assign(bytes.begin(), bytes.end());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    fs::path Out() const { return m_dir / "out"; }
-
-    fs::path m_dir;
-    std::string m_log;
-};
 
 TEST_F(DemoRun, HeadlessRunWritesFramesAndScreenshots) {
     ASSERT_EQ(Run("--headless --scene 2d --frames 3 --out '" + Out().string() + "'"), 0) << m_log;
@@ -281,6 +247,7 @@ TEST_F(DemoRun, BadInputsFailWithAClearMessage) {
         {"--step-ms 33ms", "--step-ms wants 1 to 1000"},
         {"--bogus", "unknown option"},
         {"--scene 3d", "--scene is whole or 2d"},
+        {"--out", "--out wants a folder"},
     };
     for (const Case& c : cases) {
         EXPECT_NE(Run("--headless --scene 2d --frames 1 --out '" + Out().string() + "' " + c.arguments), 0) << c.arguments;

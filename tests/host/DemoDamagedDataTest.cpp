@@ -1,0 +1,88 @@
+// The demo run on a data folder with damaged files: it names what is
+// damaged and exits non-zero, instead of drawing frames with holes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/DemoRunFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files under `data` whose names (after the data folder) match.
+std::vector<fs::path> FilesMatching(const fs::path& data, const std::string& folder, const std::string& start,
+                                    const std::string& end) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(data / folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.starts_with(start) && name.ends_with(end)) files.push_back(entry.path());
+    }
+    return files;
+}
+
+// Cuts each file to `keep` bytes (0: half its size) until destroyed, then
+// puts the bytes back, so one data folder serves every case.
+class Truncated {
+public:
+    Truncated(std::vector<fs::path> files, uintmax_t keep) : m_files(std::move(files)) {
+        for (const fs::path& file : m_files) {
+            m_bytes.push_back(ReadBytes(file));
+            fs::resize_file(file, keep ? keep : m_bytes.back().size() / 2);
+        }
+    }
+    ~Truncated() {
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            std::ofstream out(m_files[i], std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(m_bytes[i].data()), std::streamsize(m_bytes[i].size()));
+        }
+    }
+    size_t Count() const { return m_files.size(); }
+
+private:
+    std::vector<fs::path> m_files;
+    std::vector<std::vector<uint8_t>> m_bytes;
+};
+
+TEST_F(DemoRun, DamagedDataIsNamedAndFailsTheRun) {
+    // A first run writes the data folder the cases damage.
+    ASSERT_EQ(Run("--headless --scene 2d --frames 1 --out '" + Out().string() + "'"), 0) << m_log;
+    const fs::path data = Out() / "data";
+    struct Case {
+        const char* what;
+        std::string folder, start, end;
+        uintmax_t keep;
+        std::string options;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        // Cut inside their section table: the place reads every region and
+        // attaches none, on the real clock and under a fixed step.
+        {"region files", "Maps/demo", "", "_Region_C.dat", 8, "",
+         {"the place streamed no region", "region files of \\Maps\\demo are damaged"}},
+        {"region files, fixed step", "Maps/demo", "", "_Region_C.dat", 8, "--step-ms 33",
+         {"frame 0: the place read the regions around the focus", "region files of \\Maps\\demo are damaged"}},
+        {"ground pictures", "Maps/demo", "region_", ".spr", 0, "",
+         {"the picture \\Maps\\demo\\region_", "does not load: it is damaged or missing"}},
+        {"lightning texture", "effect", "bolt", ".dds", 0, "",
+         {"the lightning's texture \\effect\\bolt.dds does not load: it is damaged or missing"}},
+        {"lightning definition", "effect", "bolt", ".ini", 20, "",
+         {"the lightning definition \\effect\\bolt.ini does not load"}},
+        {"a 2D gem", "spr", "gem_blue", ".spr", 0, "--scene 2d", {"the picture \\spr\\gem_blue.spr does not load"}},
+    };
+    for (const Case& c : cases) {
+        const Truncated damage(FilesMatching(data, c.folder, c.start, c.end), c.keep);
+        ASSERT_GT(damage.Count(), 0u) << c.what;
+        EXPECT_EQ(Run("--headless --frames 2 --out '" + (m_dir / "damaged").string() + "' --data '" + data.string() +
+                      "' " + c.options),
+                  1)
+            << c.what << ": " << m_log;
+        for (const std::string& message : c.messages)
+            EXPECT_NE(m_log.find(message), std::string::npos) << c.what << ": " << m_log;
+    }
+}
+
+}  // namespace
