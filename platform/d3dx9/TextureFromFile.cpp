@@ -100,7 +100,7 @@ HRESULT CreateTextureFromDecoded(IDirect3DDevice9* device, const DecodedImage& f
             ApplyColourKey(&previous, colourKey);
             previous = Resample(previous, desc.Width, desc.Height, filter);
         } else {
-            previous = Resample(previous, desc.Width, desc.Height, mipFilter);
+            previous = Resample(previous, desc.Width, desc.Height, MipFilter(mipFilter));
             hr = FillLevel(target, level, file, previous, false, mipFilter, 0);
         }
         if (FAILED(hr)) return hr;
