@@ -49,7 +49,7 @@ HRESULT FillLevel(IDirect3DTexture9* texture, UINT level, const DecodedImage& fi
         hr = LoadSurfaceFromView(surface, nullptr, view, RECT{0, 0, LONG(source.width), LONG(source.height)}, filter,
                                  colourKey);
     } else {
-        hr = LoadSurfaceFromImage(surface, nullptr, source, filter, colourKey);
+        hr = LoadSurfaceFromImage(surface, nullptr, source, file.info.Format, filter, colourKey);
     }
     surface->Release();
     return hr;
@@ -93,11 +93,11 @@ HRESULT CreateTextureFromDecoded(IDirect3DDevice9* device, const DecodedImage& f
             bool stored = level < file.storedLevels.size();
             hr = FillLevel(target, level, file, file.levels[level], stored, filter, colourKey);
             previous = file.levels[level];
-            ApplyColourKey(&previous, colourKey);
+            ApplyColourKey(&previous, colourKey, file.info.Format);
         } else if (level == 0) {
             hr = FillLevel(target, level, file, file.levels[0], false, filter, colourKey);
             previous = file.levels[0];
-            ApplyColourKey(&previous, colourKey);
+            ApplyColourKey(&previous, colourKey, file.info.Format);
             previous = Resample(previous, desc.Width, desc.Height, filter);
         } else {
             previous = Resample(previous, desc.Width, desc.Height, MipFilter(mipFilter));
