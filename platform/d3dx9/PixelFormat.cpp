@@ -34,10 +34,7 @@ bool IsBlockCompressed(D3DFORMAT format) {
            format == D3DFMT_DXT5;
 }
 
-bool IsConvertibleFormat(D3DFORMAT format) {
-    if (format == D3DFMT_DXT2 || format == D3DFMT_DXT4) return false;  // premultiplied: not used here
-    return IsBlockCompressed(format) || BytesPerPixel(format) != 0;
-}
+bool IsConvertibleFormat(D3DFORMAT format) { return IsBlockCompressed(format) || BytesPerPixel(format) != 0; }
 
 bool FormatHasAlpha(D3DFORMAT format) {
     switch (format) {

@@ -15,6 +15,7 @@
 #include "DxtBlocks.h"
 #include "TgaWriter.h"
 
+namespace colour_key_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -181,3 +182,4 @@ TEST_F(D3dxColourKey, OpaqueBlackKeyWorksOnEveryLoadedFormat) {
 }
 
 }  // namespace
+}  // namespace colour_key_test

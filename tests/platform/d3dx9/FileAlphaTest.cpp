@@ -10,6 +10,7 @@
 #include "DeviceFixture.h"
 #include "TgaWriter.h"
 
+namespace file_alpha_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -99,3 +100,4 @@ TEST_F(D3dxFileAlpha, RgbBitmapOf32BitsKeepsItsFourthByte) {
 }
 
 }  // namespace
+}  // namespace file_alpha_test

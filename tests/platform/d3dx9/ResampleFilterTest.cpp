@@ -12,6 +12,7 @@
 #include "ImageTestUtil.h"
 #include "d3dx9/Resample.h"
 
+namespace resample_filter_test {
 namespace {
 
 using d3dx::ArgbImage;
@@ -163,3 +164,4 @@ TEST(D3dxResampleFilter, DefaultIsTriangle) {
 }
 
 }  // namespace
+}  // namespace resample_filter_test
