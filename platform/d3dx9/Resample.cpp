@@ -166,7 +166,8 @@ ArgbImage Resample(const ArgbImage& source, UINT width, UINT height, DWORD filte
     }
     FloatImage f = ToFloat(source);
     bool defaulted = filter == D3DX_DEFAULT;
-    bool mirrorU = !defaulted && (filter & D3DX_FILTER_MIRROR_U), mirrorV = !defaulted && (filter & D3DX_FILTER_MIRROR_V);
+    bool mirrorU = !defaulted && (filter & D3DX_FILTER_MIRROR_U);
+    bool mirrorV = !defaulted && (filter & D3DX_FILTER_MIRROR_V);
     if (width != source.width) f = ScaleRows(f, width, base, mirrorU);
     if (height != source.height) f = ScaleColumns(f, height, base, mirrorV);
     return ToArgb(f);

@@ -46,7 +46,8 @@ TEST(D3dxResampleFilter, PointTakesTheTexelUnderTheTopLeftCorner) {
         {{10, 20, 30, 40}, 12, {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40}},
         {{10, 20, 30}, 2, {10, 20}},
     };
-    for (const Case& c : cases) EXPECT_EQ(BlueOf(d3dx::Resample(GreyRow(c.source), c.width, 1, D3DX_FILTER_POINT)), c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(BlueOf(d3dx::Resample(GreyRow(c.source), c.width, 1, D3DX_FILTER_POINT)), c.expected);
 }
 
 TEST(D3dxResampleFilter, BoxWeighsTheCoveredAreaAtAnyRatio) {
@@ -63,7 +64,8 @@ TEST(D3dxResampleFilter, BoxWeighsTheCoveredAreaAtAnyRatio) {
         // 3 -> 4: output texel 1 covers [0.75, 1.5), a third of it texel 0.
         {{0, 90, 180}, 4, {0, 60, 120, 180}},
     };
-    for (const Case& c : cases) EXPECT_EQ(BlueOf(d3dx::Resample(GreyRow(c.source), c.width, 1, D3DX_FILTER_BOX)), c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(BlueOf(d3dx::Resample(GreyRow(c.source), c.width, 1, D3DX_FILTER_BOX)), c.expected);
 }
 
 TEST(D3dxResampleFilter, TriangleWeighsByTheTentAndDiffersFromBoxWhereTheGradientCurves) {

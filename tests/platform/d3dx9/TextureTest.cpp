@@ -151,7 +151,8 @@ TEST_F(D3dxTexture, FromMemoryResamplesToRequestedSize) {
     D3DXIMAGE_INFO info{};
     ASSERT_EQ(
         D3DXCreateTextureFromFileInMemoryEx(m_device, file.data(), UINT(file.size()), 8, 4, 1, 0, D3DFMT_A8R8G8B8,
-                                            D3DPOOL_MANAGED, D3DX_FILTER_BOX, D3DX_DEFAULT, 0, &info, nullptr, &texture),
+                                            D3DPOOL_MANAGED, D3DX_FILTER_BOX, D3DX_DEFAULT, 0, &info, nullptr,
+                                            &texture),
         D3D_OK);
     EXPECT_EQ(ShapeOf(texture).width, 8u);
     // BOX: each texel is the mean of the 2 x 2 texels it covers.
