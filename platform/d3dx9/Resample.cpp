@@ -82,8 +82,8 @@ Taps BoxTaps(UINT out, UINT sourceSize, UINT targetSize) {
 // A tent centred on the output texel, as wide either side as one output
 // texel spans in the source (one source texel when enlarging): a texel's
 // weight falls linearly with its centre's distance. Spaced one output texel
-// apart, the tents add up to one everywhere, so every source texel gives
-// the same total to the picture.
+// apart, the tents add up to the same everywhere, so every source texel
+// gives the same total to the picture.
 Taps TriangleTaps(UINT out, UINT sourceSize, UINT targetSize, bool mirror) {
     double scale = double(sourceSize) / targetSize;
     double radius = std::max(scale, 1.0);

@@ -206,6 +206,13 @@ TEST_F(D3dxDdsFile, CubeMapsAndVolumesGiveTheirFirstFaceOrSlice) {
     ASSERT_EQ(fromVolume.levels, 2u);
     EXPECT_EQ(fromVolume.images[0].At(3, 0), 0xFF0000A0u);
     EXPECT_EQ(fromVolume.images[1].At(1, 0), 0xFF0000C0u);
+
+    // A volume claiming a slice more than it holds is refused.
+    dds::File deeper = volume;
+    deeper.depth = 3;
+    Bytes deeperFile = dds::Write(deeper);
+    EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(deeperFile.data(), UINT(deeperFile.size()), &info),
+              D3DXERR_INVALIDDATA);
 }
 
 TEST_F(D3dxDdsFile, LuminanceGoesByItsFlagAndBitCount) {
