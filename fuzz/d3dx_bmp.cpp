@@ -1,4 +1,5 @@
 // BMP files through the D3DX load-from-memory calls.
+#include "BmpWriter.h"
 #include "support/D3dxImages.h"
 
 using namespace lumiva::fuzz;
@@ -19,6 +20,7 @@ LUMIVA_FUZZ_SEEDS(d3dx_bmp) {
         {"rgb", rgb},
         {"argb", Bmp(4, 4, true)},
         {"cut", Truncated(rgb, rgb.size() - 2)},
+        {"rgb-32", WriteBmp32(3, 3, SeedPicture(3, 3).pixels)},
     };
 }
 

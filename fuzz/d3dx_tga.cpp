@@ -1,4 +1,5 @@
 // TGA files through the D3DX load-from-memory calls.
+#include "TgaWriter.h"
 #include "support/D3dxImages.h"
 
 using namespace lumiva::fuzz;
@@ -19,6 +20,7 @@ LUMIVA_FUZZ_SEEDS(d3dx_tga) {
         {"rgb", Tga(5, 3, false, false)},
         {"argb-rle", rle},
         {"rle-cut", Truncated(rle, rle.size() - 3)},
+        {"a1r5g5b5", WriteTga(TgaPicture{4, 3, 16, 0, false, SeedPicture(4, 3).pixels})},
     };
 }
 

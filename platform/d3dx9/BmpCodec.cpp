@@ -90,7 +90,8 @@ HRESULT DecodeBmp(const uint8_t* data, size_t size, DecodedImage* out) {
     if (h.pixelOffset > size || stride * height > size - h.pixelOffset) return D3DXERR_INVALIDDATA;
 
     uint32_t defaultMasks16[4] = {0x7C00, 0x3E0, 0x1F, 0};
-    uint32_t defaultMasks32[4] = {0xFF0000, 0xFF00, 0xFF, 0};
+    // A 32-bit BI_RGB pixel's fourth byte is its alpha.
+    uint32_t defaultMasks32[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
     const uint32_t* masks = h.hasMasks ? h.masks : (h.bitCount == 16 ? defaultMasks16 : defaultMasks32);
     MaskChannel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
     if (!red.Contiguous() || !green.Contiguous() || !blue.Contiguous() || !alpha.Contiguous())

@@ -1,6 +1,9 @@
-// DDS files: plain two-dimensional textures with their mip chains, in the
-// DXT formats and the uncompressed formats that have a D3D equivalent.
+// DDS files: two-dimensional textures with their mip chains, in the DXT
+// formats and the uncompressed formats that have a D3D equivalent. Of a cube
+// map or a volume only the first face or slice of each level is kept, which
+// is what loading it as a flat texture takes.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "ByteReader.h"
@@ -16,10 +19,11 @@ constexpr uint32_t kDataOffset = 4 + kHeaderSize;
 
 constexpr uint32_t DDSD_CAPS = 0x1, DDSD_HEIGHT = 0x2, DDSD_WIDTH = 0x4, DDSD_PITCH = 0x8;
 constexpr uint32_t DDSD_PIXELFORMAT = 0x1000, DDSD_MIPMAPCOUNT = 0x20000, DDSD_LINEARSIZE = 0x80000;
+constexpr uint32_t DDSD_DEPTH = 0x800000;
 constexpr uint32_t DDPF_ALPHAPIXELS = 0x1, DDPF_ALPHA = 0x2, DDPF_FOURCC = 0x4, DDPF_RGB = 0x40;
 constexpr uint32_t DDPF_LUMINANCE = 0x20000;
 constexpr uint32_t DDSCAPS_COMPLEX = 0x8, DDSCAPS_TEXTURE = 0x1000, DDSCAPS_MIPMAP = 0x400000;
-constexpr uint32_t DDSCAPS2_CUBEMAP = 0x200, DDSCAPS2_VOLUME = 0x200000;
+constexpr uint32_t DDSCAPS2_CUBEMAP = 0x200, DDSCAPS2_CUBEMAP_ALLFACES = 0xFC00, DDSCAPS2_VOLUME = 0x200000;
 
 struct PixelFormatRecord {
     uint32_t flags, fourCC, bitCount, rMask, gMask, bMask, aMask;
@@ -49,13 +53,23 @@ constexpr MaskedFormat kMaskedFormats[] = {
 
 constexpr uint32_t kKindFlags = DDPF_RGB | DDPF_LUMINANCE | DDPF_ALPHA | DDPF_ALPHAPIXELS;
 
+// Luminance formats go by their flag and bit count alone: some writers put
+// the luminance mask in the green and blue masks as well.
+D3DFORMAT LuminanceFormatOf(const PixelFormatRecord& pf) {
+    bool alpha = pf.flags & DDPF_ALPHAPIXELS;
+    if (pf.bitCount == 8 && !alpha) return D3DFMT_L8;
+    if (pf.bitCount == 16 && alpha) return D3DFMT_A8L8;
+    return D3DFMT_UNKNOWN;
+}
+
 D3DFORMAT FormatOf(const PixelFormatRecord& pf) {
     if (pf.flags & DDPF_FOURCC) {
         // Compared as numbers: most codes lie outside the enumeration's range.
-        for (D3DFORMAT f : {D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5})
+        for (D3DFORMAT f : {D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5})
             if (pf.fourCC == uint32_t(f)) return f;
         return D3DFMT_UNKNOWN;
     }
+    if ((pf.flags & kKindFlags & ~DDPF_ALPHAPIXELS) == DDPF_LUMINANCE) return LuminanceFormatOf(pf);
     for (const MaskedFormat& m : kMaskedFormats) {
         if ((pf.flags & kKindFlags) == m.flags && pf.bitCount == m.bitCount && pf.rMask == m.rMask &&
             pf.gMask == m.gMask && pf.bMask == m.bMask && pf.aMask == m.aMask)
@@ -64,10 +78,44 @@ D3DFORMAT FormatOf(const PixelFormatRecord& pf) {
     return D3DFMT_UNKNOWN;
 }
 
-UINT MaxMipLevels(UINT width, UINT height) {
+UINT MaxMipLevels(UINT width, UINT height, UINT depth) {
     UINT levels = 1;
-    for (UINT side = std::max(width, height); side > 1; side >>= 1) ++levels;
+    for (UINT side = std::max({width, height, depth}); side > 1; side >>= 1) ++levels;
     return levels;
+}
+
+UINT LevelSide(UINT side, UINT level) { return std::max(1u, side >> level); }
+
+// What the header says the file holds beside the format: faces (cube maps),
+// slices (volumes, each level's depth halving) and levels.
+struct Layout {
+    D3DRESOURCETYPE type = D3DRTYPE_TEXTURE;
+    UINT faces = 1;
+    UINT depth = 1;
+    UINT levels = 1;
+};
+
+bool ReadLayout(uint32_t flags, uint32_t caps2, uint32_t depth, uint32_t mipCount, UINT width, UINT height,
+                Layout* out) {
+    if (caps2 & DDSCAPS2_CUBEMAP) {
+        out->type = D3DRTYPE_CUBETEXTURE;
+        out->faces = UINT(std::popcount(caps2 & DDSCAPS2_CUBEMAP_ALLFACES));
+        if (out->faces == 0) return false;
+    } else if ((caps2 & DDSCAPS2_VOLUME) && (flags & DDSD_DEPTH)) {
+        // A depth without its flag is no depth.
+        if (depth > kMaxImageSide) return false;
+        out->type = D3DRTYPE_VOLUMETEXTURE;
+        out->depth = std::max(1u, depth);
+    }
+    // The count is used whenever it is there, flagged or not, and cut to
+    // the full chain.
+    UINT chain = MaxMipLevels(width, height, out->depth);
+    out->levels = mipCount > 0 ? std::min<UINT>(mipCount, chain) : 1;
+    return true;
+}
+
+uint64_t LevelBytes(D3DFORMAT format, UINT width, UINT height, const Layout& layout, UINT level) {
+    return SurfaceBytes(format, LevelSide(width, level), LevelSide(height, level)) * LevelSide(layout.depth, level);
 }
 
 }  // namespace
@@ -98,31 +146,32 @@ HRESULT DecodeDds(const uint8_t* data, size_t size, DecodedImage* out) {
     if (in.Failed() || headerSize != kHeaderSize || pixelFormatSize != kPixelFormatSize) return D3DXERR_INVALIDDATA;
     const uint32_t required = DDSD_HEIGHT | DDSD_WIDTH;
     if ((flags & required) != required) return D3DXERR_INVALIDDATA;
-    // Cube maps and volumes are not part of this stand-in.
-    if (caps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_VOLUME)) return D3DXERR_INVALIDDATA;
-    if (depth > 1) return D3DXERR_INVALIDDATA;
     if (!IsAcceptableSize(width, height)) return D3DXERR_INVALIDDATA;
     D3DFORMAT format = FormatOf(pf);
     if (format == D3DFMT_UNKNOWN) return D3DXERR_INVALIDDATA;
-    UINT levels = (flags & DDSD_MIPMAPCOUNT) && mipCount > 0 ? mipCount : 1;
-    if (levels > MaxMipLevels(width, height)) return D3DXERR_INVALIDDATA;
+    Layout layout;
+    if (!ReadLayout(flags, caps2, depth, mipCount, width, height, &layout)) return D3DXERR_INVALIDDATA;
 
-    // Every level must be present in full before anything is allocated.
-    uint64_t total = 0;
-    for (UINT level = 0; level < levels; ++level)
-        total += SurfaceBytes(format, std::max(1u, width >> level), std::max(1u, height >> level));
-    if (total > in.Remaining()) return D3DXERR_INVALIDDATA;
+    // Every face, slice and level must be present in full before anything
+    // is allocated. Faces hold a whole chain each; volume levels hold all
+    // their slices.
+    uint64_t faceBytes = 0;
+    for (UINT level = 0; level < layout.levels; ++level) faceBytes += LevelBytes(format, width, height, layout, level);
+    if (faceBytes * layout.faces > in.Remaining()) return D3DXERR_INVALIDDATA;
 
-    for (UINT level = 0; level < levels; ++level) {
-        UINT w = std::max(1u, width >> level), h = std::max(1u, height >> level);
+    for (UINT level = 0; level < layout.levels; ++level) {
+        UINT w = LevelSide(width, level), h = LevelSide(height, level);
         uint64_t bytes = SurfaceBytes(format, w, h);
         const uint8_t* bits = in.Take(size_t(bytes));
+        in.Skip(size_t(LevelBytes(format, width, height, layout, level) - bytes));  // the other slices
         out->storedLevels.emplace_back(bits, bits + bytes);
         SurfaceView view{format, out->storedLevels.back().data(), RowBytes(format, w), w, h};
         out->levels.push_back(ReadRect(view, RECT{0, 0, LONG(w), LONG(h)}));
     }
     SetSingleImageInfo(out, format, D3DXIFF_DDS);
-    out->info.MipLevels = levels;
+    out->info.MipLevels = layout.levels;
+    out->info.Depth = layout.depth;
+    out->info.ResourceType = layout.type;
     return S_OK;
 }
 

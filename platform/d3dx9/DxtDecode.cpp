@@ -1,4 +1,6 @@
 // DXT block decoding.
+#include <algorithm>
+
 #include "ByteReader.h"
 #include "Dxt.h"
 
@@ -62,7 +64,29 @@ void DecodeInterpolatedAlpha(const uint8_t* block, uint32_t texels[16]) {
     }
 }
 
+// DXT2 and DXT4 store colour multiplied by alpha; texels leave here with
+// straight alpha like every other format's.
+void DividePremultipliedAlpha(uint32_t texels[16]) {
+    for (int i = 0; i < 16; ++i) texels[i] = StraightAlpha(texels[i]);
+}
+
 }  // namespace
+
+uint32_t StraightAlpha(uint32_t argb) {
+    uint32_t a = argb >> 24;
+    if (a == 0 || a == 255) return argb;
+    uint32_t out = argb & 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8)
+        out |= std::min(255u, (((argb >> shift) & 0xFF) * 255 + a / 2) / a) << shift;
+    return out;
+}
+
+uint32_t PremultipliedAlpha(uint32_t argb) {
+    uint32_t a = argb >> 24;
+    uint32_t out = argb & 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) out |= ((((argb >> shift) & 0xFF) * a + 127) / 255) << shift;
+    return out;
+}
 
 void DecodeDxtBlock(D3DFORMAT format, const uint8_t* block, uint32_t texels[16]) {
     switch (format) {
@@ -79,6 +103,7 @@ void DecodeDxtBlock(D3DFORMAT format, const uint8_t* block, uint32_t texels[16])
             DecodeInterpolatedAlpha(block, texels);
             break;
     }
+    if (format == D3DFMT_DXT2 || format == D3DFMT_DXT4) DividePremultipliedAlpha(texels);
 }
 
 }  // namespace d3dx

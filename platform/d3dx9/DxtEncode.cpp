@@ -239,6 +239,12 @@ void EncodeInterpolatedAlpha(const uint32_t texels[16], uint8_t* out) {
 }  // namespace
 
 void EncodeDxtBlock(D3DFORMAT format, const uint32_t texels[16], uint8_t* block) {
+    if (format == D3DFMT_DXT2 || format == D3DFMT_DXT4) {
+        uint32_t premultiplied[16];
+        for (int i = 0; i < 16; ++i) premultiplied[i] = PremultipliedAlpha(texels[i]);
+        EncodeDxtBlock(format == D3DFMT_DXT2 ? D3DFMT_DXT3 : D3DFMT_DXT5, premultiplied, block);
+        return;
+    }
     switch (format) {
         case D3DFMT_DXT1:
             EncodeColourBlock(texels, true, block);

@@ -34,10 +34,7 @@ bool IsBlockCompressed(D3DFORMAT format) {
            format == D3DFMT_DXT5;
 }
 
-bool IsConvertibleFormat(D3DFORMAT format) {
-    if (format == D3DFMT_DXT2 || format == D3DFMT_DXT4) return false;  // premultiplied: not used here
-    return IsBlockCompressed(format) || BytesPerPixel(format) != 0;
-}
+bool IsConvertibleFormat(D3DFORMAT format) { return IsBlockCompressed(format) || BytesPerPixel(format) != 0; }
 
 bool FormatHasAlpha(D3DFORMAT format) {
     switch (format) {
@@ -85,6 +82,38 @@ UINT BytesPerPixel(D3DFORMAT format) {
 UINT BytesPerBlock(D3DFORMAT format) {
     if (format == D3DFMT_DXT1) return 8;
     return IsBlockCompressed(format) ? 16 : 0;
+}
+
+ChannelBits BitsOf(D3DFORMAT format) {
+    switch (format) {
+        case D3DFMT_X8R8G8B8:
+        case D3DFMT_X8B8G8R8:
+        case D3DFMT_R8G8B8:
+        case D3DFMT_L8:
+            return {0, 8, 8, 8};
+        case D3DFMT_R5G6B5:
+            return {0, 5, 6, 5};
+        case D3DFMT_X1R5G5B5:
+            return {0, 5, 5, 5};
+        case D3DFMT_A1R5G5B5:
+            return {1, 5, 5, 5};
+        case D3DFMT_A4R4G4B4:
+            return {4, 4, 4, 4};
+        case D3DFMT_X4R4G4B4:
+            return {0, 4, 4, 4};
+        case D3DFMT_A8:
+            return {8, 0, 0, 0};
+        case D3DFMT_DXT1:
+            return {1, 5, 6, 5};
+        case D3DFMT_DXT2:
+        case D3DFMT_DXT3:
+            return {4, 5, 6, 5};
+        case D3DFMT_DXT4:
+        case D3DFMT_DXT5:
+            return {8, 5, 6, 5};
+        default:  // A8R8G8B8, A8B8G8R8, A8L8, palettes
+            return {8, 8, 8, 8};
+    }
 }
 
 uint64_t RowBytes(D3DFORMAT format, uint64_t width) {

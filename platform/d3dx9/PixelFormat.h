@@ -22,6 +22,13 @@ uint64_t RowBytes(D3DFORMAT format, uint64_t width);
 uint64_t RowCount(D3DFORMAT format, uint64_t height);
 uint64_t SurfaceBytes(D3DFORMAT format, uint64_t width, uint64_t height);
 
+// Bits each channel of a format holds (0: no such channel). Block formats
+// give their end points' colour bits and their alpha's.
+struct ChannelBits {
+    int a, r, g, b;
+};
+ChannelBits BitsOf(D3DFORMAT format);
+
 uint32_t UnpackPixel(D3DFORMAT format, const uint8_t* p);
 void PackPixel(D3DFORMAT format, uint8_t* p, uint32_t argb);
 

@@ -42,8 +42,19 @@ struct Taps {
     std::vector<float> weight;
 };
 
+// Where a texel beyond the picture's edge reads from: the edge texel, or
+// (mirror) the texel as far inside.
+UINT EdgeIndex(int64_t i, UINT size, bool mirror) {
+    if (mirror) {
+        if (i < 0) i = -i - 1;
+        if (i >= int64_t(size)) i = 2 * int64_t(size) - 1 - i;
+    }
+    return UINT(std::clamp<int64_t>(i, 0, int64_t(size) - 1));
+}
+
+// The source texel whose area holds the output texel's top-left corner.
 Taps PointTaps(UINT out, UINT sourceSize, UINT targetSize) {
-    UINT i = UINT((uint64_t(out) * 2 + 1) * sourceSize / (uint64_t(targetSize) * 2));
+    UINT i = UINT(uint64_t(out) * sourceSize / targetSize);
     return {{std::min(i, sourceSize - 1)}, {1.0f}};
 }
 
@@ -55,8 +66,8 @@ Taps LinearTaps(UINT out, UINT sourceSize, UINT targetSize) {
     return {{clampIndex(base), clampIndex(base + 1)}, {1.0f - t, t}};
 }
 
+// Each source texel weighs by how much of the output texel's area it covers.
 Taps BoxTaps(UINT out, UINT sourceSize, UINT targetSize) {
-    // Source interval covered by this output texel, in exact rationals.
     double begin = double(out) * sourceSize / targetSize, end = double(out + 1) * sourceSize / targetSize;
     Taps taps;
     for (UINT i = UINT(begin); i < sourceSize && double(i) < end; ++i) {
@@ -68,16 +79,46 @@ Taps BoxTaps(UINT out, UINT sourceSize, UINT targetSize) {
     return taps;
 }
 
-Taps TapsFor(DWORD base, UINT out, UINT sourceSize, UINT targetSize) {
-    if (base == D3DX_FILTER_POINT) return PointTaps(out, sourceSize, targetSize);
-    if (base == D3DX_FILTER_LINEAR || targetSize > sourceSize) return LinearTaps(out, sourceSize, targetSize);
-    return BoxTaps(out, sourceSize, targetSize);
+// A tent centred on the output texel, as wide either side as one output
+// texel spans in the source (one source texel when enlarging): a texel's
+// weight falls linearly with its centre's distance. Spaced one output texel
+// apart, the tents add up to the same everywhere, so every source texel
+// gives the same total to the picture.
+Taps TriangleTaps(UINT out, UINT sourceSize, UINT targetSize, bool mirror) {
+    double scale = double(sourceSize) / targetSize;
+    double radius = std::max(scale, 1.0);
+    double centre = (out + 0.5) * scale;
+    Taps taps;
+    double total = 0;
+    std::vector<double> weights;
+    for (int64_t i = int64_t(std::floor(centre - radius)); double(i) < centre + radius; ++i) {
+        double weight = 1.0 - std::abs(double(i) + 0.5 - centre) / radius;
+        if (weight <= 0) continue;
+        taps.index.push_back(EdgeIndex(i, sourceSize, mirror));
+        weights.push_back(weight);
+        total += weight;
+    }
+    for (double w : weights) taps.weight.push_back(float(w / total));
+    return taps;
 }
 
-FloatImage ScaleRows(const FloatImage& in, UINT width, DWORD base) {
+Taps TapsFor(DWORD base, UINT out, UINT sourceSize, UINT targetSize, bool mirror) {
+    switch (base) {
+        case D3DX_FILTER_POINT:
+            return PointTaps(out, sourceSize, targetSize);
+        case D3DX_FILTER_LINEAR:
+            return LinearTaps(out, sourceSize, targetSize);
+        case D3DX_FILTER_BOX:
+            return BoxTaps(out, sourceSize, targetSize);
+        default:
+            return TriangleTaps(out, sourceSize, targetSize, mirror);
+    }
+}
+
+FloatImage ScaleRows(const FloatImage& in, UINT width, DWORD base, bool mirror) {
     FloatImage out{width, in.height, std::vector<float>(size_t(width) * in.height * 4)};
     for (UINT x = 0; x < width; ++x) {
-        Taps taps = TapsFor(base, x, in.width, width);
+        Taps taps = TapsFor(base, x, in.width, width, mirror);
         for (UINT y = 0; y < in.height; ++y) {
             float* dst = out.At(x, y);
             for (size_t k = 0; k < taps.index.size(); ++k) {
@@ -89,10 +130,10 @@ FloatImage ScaleRows(const FloatImage& in, UINT width, DWORD base) {
     return out;
 }
 
-FloatImage ScaleColumns(const FloatImage& in, UINT height, DWORD base) {
+FloatImage ScaleColumns(const FloatImage& in, UINT height, DWORD base, bool mirror) {
     FloatImage out{in.width, height, std::vector<float>(size_t(in.width) * height * 4)};
     for (UINT y = 0; y < height; ++y) {
-        Taps taps = TapsFor(base, y, in.height, height);
+        Taps taps = TapsFor(base, y, in.height, height, mirror);
         for (UINT x = 0; x < in.width; ++x) {
             float* dst = out.At(x, y);
             for (size_t k = 0; k < taps.index.size(); ++k) {
@@ -107,10 +148,12 @@ FloatImage ScaleColumns(const FloatImage& in, UINT height, DWORD base) {
 }  // namespace
 
 DWORD BaseFilter(DWORD filter) {
-    if (filter == D3DX_DEFAULT) return D3DX_FILTER_BOX;
+    if (filter == D3DX_DEFAULT) return D3DX_FILTER_TRIANGLE;
     DWORD base = filter & 0xFF;
-    return (base >= D3DX_FILTER_NONE && base <= D3DX_FILTER_BOX) ? base : D3DX_FILTER_BOX;
+    return (base >= D3DX_FILTER_NONE && base <= D3DX_FILTER_BOX) ? base : D3DX_FILTER_TRIANGLE;
 }
+
+DWORD MipFilter(DWORD mipFilter) { return mipFilter == D3DX_DEFAULT ? DWORD(D3DX_FILTER_BOX) : mipFilter; }
 
 ArgbImage Resample(const ArgbImage& source, UINT width, UINT height, DWORD filter) {
     if (source.width == width && source.height == height) return source;
@@ -122,15 +165,28 @@ ArgbImage Resample(const ArgbImage& source, UINT width, UINT height, DWORD filte
         return out;
     }
     FloatImage f = ToFloat(source);
-    if (width != source.width) f = ScaleRows(f, width, base);
-    if (height != source.height) f = ScaleColumns(f, height, base);
+    bool defaulted = filter == D3DX_DEFAULT;
+    bool mirrorU = !defaulted && (filter & D3DX_FILTER_MIRROR_U);
+    bool mirrorV = !defaulted && (filter & D3DX_FILTER_MIRROR_V);
+    if (width != source.width) f = ScaleRows(f, width, base, mirrorU);
+    if (height != source.height) f = ScaleColumns(f, height, base, mirrorV);
     return ToArgb(f);
 }
 
-void ApplyColourKey(ArgbImage* image, D3DCOLOR key) {
+namespace {
+
+// The mask of the bits a channel of bits bits keeps of an 8-bit value at shift.
+uint32_t KeptBits(int bits, int shift) { return bits ? (0xFFu << (8 - bits) & 0xFFu) << shift : 0; }
+
+}  // namespace
+
+void ApplyColourKey(ArgbImage* image, D3DCOLOR key, D3DFORMAT sourceFormat) {
     if (key == 0) return;
+    ChannelBits bits = BitsOf(sourceFormat);
+    uint32_t compared = KeptBits(bits.a, 24) | KeptBits(bits.r, 16) | KeptBits(bits.g, 8) | KeptBits(bits.b, 0);
+    uint32_t wanted = key & compared;
     for (uint32_t& p : image->pixels)
-        if (p == key) p = 0;
+        if ((p & compared) == wanted) p = 0;
 }
 
 }  // namespace d3dx

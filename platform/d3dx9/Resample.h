@@ -2,20 +2,32 @@
 #pragma once
 
 #include "ImageTypes.h"
+#include "PixelFormat.h"
 
 namespace d3dx {
 
 // filter is a D3DX_FILTER_ value (its low byte decides; D3DX_DEFAULT means
-// box). NONE copies the overlapping top-left part and leaves the rest
-// transparent black; POINT takes the nearest texel; LINEAR interpolates;
-// TRIANGLE, BOX and the default average the covered area when shrinking and
-// interpolate when growing, per axis. Channels are filtered independently.
+// TRIANGLE | DITHER). NONE copies the overlapping top-left part and leaves
+// the rest transparent black; POINT takes the source texel under the output
+// texel's top-left corner; LINEAR interpolates the nearest two a side; BOX
+// averages the texels the output texel covers, weighed by area; TRIANGLE
+// weighs the texels under a tent one output texel wide either side. Both
+// ways, at any ratio, per axis; beyond the edges TRIANGLE reads the edge
+// texel, or with MIRROR_U / MIRROR_V the texel mirrored inside. Channels are
+// filtered independently.
 ArgbImage Resample(const ArgbImage& source, UINT width, UINT height, DWORD filter);
 
-// Texels equal to key become transparent black. A key of 0 keys nothing.
-void ApplyColourKey(ArgbImage* image, D3DCOLOR key);
+// Texels equal to key become transparent black. They are compared as the
+// source format holds them: each channel's top bits only (a 5-bit channel
+// the key's top 5), and channels the format lacks (alpha of X8R8G8B8 or
+// R8G8B8) not at all. A key of 0 keys nothing.
+void ApplyColourKey(ArgbImage* image, D3DCOLOR key, D3DFORMAT sourceFormat);
 
 // The filter part of a D3DX filter value: 1..5.
 DWORD BaseFilter(DWORD filter);
+
+// The filter the texture loaders build missing mip levels with: the
+// caller's, or BOX for D3DX_DEFAULT.
+DWORD MipFilter(DWORD mipFilter);
 
 }  // namespace d3dx

@@ -30,10 +30,11 @@ void CopyStoredBytes(const SurfaceView& from, const RECT& fromRect, const Surfac
                      from.bits + (fromRow0 + row) * from.pitch + fromColumn, size_t(rowBytes));
 }
 
-HRESULT WriteImage(SurfaceLock& lock, const RECT& destRect, const ArgbImage& source, DWORD filter, D3DCOLOR colourKey) {
+HRESULT WriteImage(SurfaceLock& lock, const RECT& destRect, const ArgbImage& source, D3DFORMAT sourceFormat,
+                   DWORD filter, D3DCOLOR colourKey) {
     UINT width = UINT(destRect.right - destRect.left), height = UINT(destRect.bottom - destRect.top);
     ArgbImage keyed = source;
-    ApplyColourKey(&keyed, colourKey);
+    ApplyColourKey(&keyed, colourKey, sourceFormat);
     ArgbImage fitted = Resample(keyed, width, height, filter);
     WriteRect(lock.View(), destRect, fitted);
     return lock.Commit(destRect);
@@ -57,17 +58,17 @@ HRESULT LoadSurfaceFromView(IDirect3DSurface9* dest, const RECT* destRect, const
         CopyStoredBytes(source, sourceRect, to, target);
         return lock.Commit(target);
     }
-    return WriteImage(lock, target, ReadRect(source, sourceRect), filter, colourKey);
+    return WriteImage(lock, target, ReadRect(source, sourceRect), source.format, filter, colourKey);
 }
 
-HRESULT LoadSurfaceFromImage(IDirect3DSurface9* dest, const RECT* destRect, const ArgbImage& image, DWORD filter,
-                             D3DCOLOR colourKey) {
+HRESULT LoadSurfaceFromImage(IDirect3DSurface9* dest, const RECT* destRect, const ArgbImage& image,
+                             D3DFORMAT imageFormat, DWORD filter, D3DCOLOR colourKey) {
     SurfaceLock lock;
     HRESULT hr = lock.OpenForWrite(dest);
     if (FAILED(hr)) return hr;
     RECT target;
     if (!ResolveRect(destRect, lock.Desc().Width, lock.Desc().Height, &target)) return D3DERR_INVALIDCALL;
-    return WriteImage(lock, target, image, filter, colourKey);
+    return WriteImage(lock, target, image, imageFormat, filter, colourKey);
 }
 
 namespace {
@@ -82,8 +83,9 @@ HRESULT LoadFromSurface(IDirect3DSurface9* destSurface, const RECT* destRect, ID
     if (srcSurface == destSurface) {
         // Both locks would be the same surface: work from a copy.
         ArgbImage image = ReadRect(source.View(), from);
+        D3DFORMAT format = source.View().format;
         source.Close();
-        return LoadSurfaceFromImage(destSurface, destRect, image, filter, colourKey);
+        return LoadSurfaceFromImage(destSurface, destRect, image, format, filter, colourKey);
     }
     return LoadSurfaceFromView(destSurface, destRect, source.View(), from, filter, colourKey);
 }
@@ -99,7 +101,7 @@ HRESULT LoadFromFileInMemory(IDirect3DSurface9* destSurface, const RECT* destRec
     if (!ResolveRect(srcRect, top.width, top.height, &from)) return D3DERR_INVALIDCALL;
     SurfaceView view{D3DFMT_A8R8G8B8, reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(top.pixels.data())),
                      uint64_t(top.width) * 4, top.width, top.height};
-    hr = LoadSurfaceFromImage(destSurface, destRect, ReadRect(view, from), filter, colourKey);
+    hr = LoadSurfaceFromImage(destSurface, destRect, ReadRect(view, from), decoded.info.Format, filter, colourKey);
     if (SUCCEEDED(hr) && srcInfo) *srcInfo = decoded.info;
     return hr;
 }

@@ -13,8 +13,10 @@ namespace d3dx {
 HRESULT LoadSurfaceFromView(IDirect3DSurface9* dest, const RECT* destRect, const SurfaceView& source,
                             const RECT& sourceRect, DWORD filter, D3DCOLOR colourKey);
 
-// Writes a whole A8R8G8B8 image into destRect of the surface (null: whole).
-HRESULT LoadSurfaceFromImage(IDirect3DSurface9* dest, const RECT* destRect, const ArgbImage& image, DWORD filter,
-                             D3DCOLOR colourKey);
+// Writes a whole A8R8G8B8 image into destRect of the surface (null: whole);
+// imageFormat is the format its pixels came from, which the key is
+// compared in.
+HRESULT LoadSurfaceFromImage(IDirect3DSurface9* dest, const RECT* destRect, const ArgbImage& image,
+                             D3DFORMAT imageFormat, DWORD filter, D3DCOLOR colourKey);
 
 }  // namespace d3dx

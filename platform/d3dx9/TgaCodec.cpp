@@ -19,21 +19,35 @@ constexpr uint8_t kTopToBottom = 0x20, kRightToLeft = 0x10;
 
 uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
 
-// One stored pixel (or colour-map entry) of 15, 16, 24 or 32 bits.
-uint32_t ReadColour(const uint8_t* p, uint32_t bits, bool useAlpha) {
+// One stored pixel (or colour-map entry) of 15, 16, 24 or 32 bits. Alpha is
+// the pixel's own whatever the image descriptor's alpha-bit count says:
+// many writers declare none for pixels that hold it.
+uint32_t ReadColour(const uint8_t* p, uint32_t bits) {
     switch (bits) {
         case 15:
         case 16: {
             uint32_t v = LoadLe16(p);
-            uint32_t a = (!useAlpha || (v & 0x8000)) ? 255 : 0;
+            uint32_t a = (bits == 15 || (v & 0x8000)) ? 255 : 0;
             return a << 24 | Expand5((v >> 10) & 31) << 16 | Expand5((v >> 5) & 31) << 8 | Expand5(v & 31);
         }
         case 24:
             return 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        default: {
-            uint32_t v = LoadLe32(p);
-            return useAlpha ? v : (v | 0xFF000000u);
-        }
+        default:
+            return LoadLe32(p);
+    }
+}
+
+// 32 and 16-bit pixels carry alpha; 15-bit ones have only colour.
+D3DFORMAT TrueColourFormat(uint32_t pixelBits) {
+    switch (pixelBits) {
+        case 32:
+            return D3DFMT_A8R8G8B8;
+        case 24:
+            return D3DFMT_R8G8B8;
+        case 16:
+            return D3DFMT_A1R5G5B5;
+        default:
+            return D3DFMT_X1R5G5B5;
     }
 }
 
@@ -60,7 +74,6 @@ HRESULT DecodeTga(const uint8_t* data, size_t size, DecodedImage* out) {
     if (baseType != kColourMapped && baseType != kTrueColour && baseType != kGrey) return D3DXERR_INVALIDDATA;
     if (mapType > 1 || (mapped && mapType != 1)) return D3DXERR_INVALIDDATA;
     if (!IsAcceptableSize(width, height)) return D3DXERR_INVALIDDATA;
-    uint32_t alphaBits = descriptor & 0x0F;
     switch (baseType) {
         case kColourMapped:
             if (pixelBits != 8) return D3DXERR_INVALIDDATA;
@@ -81,11 +94,10 @@ HRESULT DecodeTga(const uint8_t* data, size_t size, DecodedImage* out) {
         const uint8_t* map = in.Take(size_t(mapLength) * entryBytes);
         if (!map) return D3DXERR_INVALIDDATA;
         for (uint32_t i = 0; i < mapLength; ++i)
-            palette.push_back(ReadColour(map + i * entryBytes, mapBits, alphaBits > 0));
+            palette.push_back(ReadColour(map + i * entryBytes, mapBits));
     }
 
     uint32_t pixelBytes = (pixelBits + 7) / 8;
-    bool useAlpha = alphaBits > 0;
     auto toArgb = [&](const uint8_t* p, uint32_t* argb) {
         if (mapped) {
             uint32_t index = p[0];
@@ -94,7 +106,7 @@ HRESULT DecodeTga(const uint8_t* data, size_t size, DecodedImage* out) {
         } else if (baseType == kGrey) {
             *argb = 0xFF000000u | uint32_t(p[0]) * 0x010101u;
         } else {
-            *argb = ReadColour(p, pixelBits, useAlpha);
+            *argb = ReadColour(p, pixelBits);
         }
         return true;
     };
@@ -143,9 +155,7 @@ HRESULT DecodeTga(const uint8_t* data, size_t size, DecodedImage* out) {
     if (baseType == kGrey) {
         format = D3DFMT_L8;
     } else if (baseType == kTrueColour) {
-        if (pixelBits == 32) format = useAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-        if (pixelBits == 24) format = D3DFMT_R8G8B8;
-        if (pixelBits <= 16) format = useAlpha ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5;
+        format = TrueColourFormat(pixelBits);
     }
     out->levels.push_back(std::move(image));
     SetSingleImageInfo(out, format, D3DXIFF_TGA);

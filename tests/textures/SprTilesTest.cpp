@@ -221,6 +221,39 @@ TEST_F(SprTilesTest, HalfSizeSpritesHalveTexturesButNotTileRectangles) {
     EXPECT_EQ(sprite.GetTileX(0, 1), 16);
 }
 
+// Halved packed tiles are resized with D3DX_DEFAULT, the triangle filter: a
+// halved texel takes an eighth of each texel beside the two it covers, so
+// colour bleeds one texel across a hard edge (a box would keep it sharp).
+TEST_F(SprTilesTest, HalvedPackedTilesAreFilteredWithTheTriangleFilter) {
+    g_HalfSizeSprites = true;
+    g_VideoPolicy.SupportDXT = false;
+    std::vector<uint32_t> pixels(16 * 16);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 16 < 8 ? 0xFFFF0000u : 0xFF0000FFu;
+    Bytes file = MakeDxt5DdsHeader(16, 16);
+    Bytes blocks = EncodeDxt5(pixels.data(), 16, 16);  // every block one colour: stored exactly
+    file.insert(file.end(), blocks.begin(), blocks.end());
+    SdsFrame frame{16, 16, 0, 0, {}};
+    frame.tiles.push_back(SdsTile{file, 16, 16, 0, 0, 16, 16});
+    WriteDataFile("h.spr", WriteSds0({}, {frame}));
+    KSprImage sprite;
+    ASSERT_TRUE(sprite.Open("h.spr", 1));
+    ASSERT_TRUE(sprite.LoadFrame("h.spr", 0, true, 1));
+    IDirect3DTexture9* tile = sprite.GetTileTexture(0, 0);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(LevelDesc(tile).Width, 8u);
+    ASSERT_EQ(LevelDesc(tile).Format, D3DFMT_A8R8G8B8);
+    Bytes texels = TextureBytes(tile);
+    auto texel = [&](int x, int y) {
+        size_t at = size_t(y * 8 + x) * 4;
+        return texels[at] | texels[at + 1] << 8 | texels[at + 2] << 16 | uint32_t(texels[at + 3]) << 24;
+    };
+    // 255 * 7 / 8 = 223.1 and 255 / 8 = 31.9.
+    const uint32_t row[8] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFDF0020u,
+                             0xFF2000DFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(texel(x, y), row[x]) << x << "," << y;
+}
+
 TEST_F(SprTilesTest, TrimDropsOneFrameAtATimeAndKeepsTheCostRight) {
     SprPixels a = PatternFrame(9, 9), b = PatternFrame(3, 2);
     WriteDataFile("t.spr", WriteSpr({}, {a, b}));

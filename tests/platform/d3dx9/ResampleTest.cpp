@@ -7,12 +7,13 @@ namespace {
 
 using d3dx::ArgbImage;
 
+// BOX: each output texel is the mean of the source texels it covers.
 TEST(D3dxResample, BoxHalvingAveragesEachTwoByTwo) {
     ArgbImage image(4, 2);
     const uint32_t row0[] = {0xFF000000u, 0xFF00FF00u, 0x00FFFFFFu, 0xFFFFFFFFu};
     const uint32_t row1[] = {0xFF0000FFu, 0xFF00FF00u, 0x00FFFFFFu, 0xFFFFFFFFu};
     for (UINT x = 0; x < 4; ++x) image.At(x, 0) = row0[x], image.At(x, 1) = row1[x];
-    for (DWORD filter : {DWORD(D3DX_FILTER_BOX), DWORD(D3DX_FILTER_TRIANGLE), DWORD(D3DX_DEFAULT)}) {
+    for (DWORD filter : {DWORD(D3DX_FILTER_BOX), DWORD(D3DX_FILTER_BOX | D3DX_FILTER_DITHER)}) {
         ArgbImage half = d3dx::Resample(image, 2, 1, filter);
         ASSERT_EQ(half.width, 2u);
         ASSERT_EQ(half.height, 1u);
@@ -50,7 +51,8 @@ TEST(D3dxResample, NoneCopiesOverlapAndCrops) {
 
 TEST(D3dxResample, UniformImageStaysUniformAtAnySize) {
     ArgbImage image(5, 3, 0x80402010u);
-    for (DWORD filter : {DWORD(D3DX_FILTER_POINT), DWORD(D3DX_FILTER_LINEAR), DWORD(D3DX_FILTER_BOX)}) {
+    for (DWORD filter : {DWORD(D3DX_FILTER_POINT), DWORD(D3DX_FILTER_LINEAR), DWORD(D3DX_FILTER_BOX),
+                         DWORD(D3DX_FILTER_TRIANGLE), DWORD(D3DX_DEFAULT)}) {
         for (auto [w, h] : {std::pair<UINT, UINT>{2, 7}, {8, 8}, {1, 1}, {13, 2}}) {
             ArgbImage scaled = d3dx::Resample(image, w, h, filter);
             EXPECT_EQ(MaxDifference(ArgbImage(w, h, 0x80402010u), scaled), 0) << filter << " " << w << "x" << h;
@@ -63,11 +65,11 @@ TEST(D3dxResample, ColourKeyTurnsExactMatchesTransparentBlack) {
     image.At(0, 0) = 0xFF000000u;
     image.At(1, 0) = 0xFF000001u;
     image.At(2, 0) = 0x7F000000u;
-    d3dx::ApplyColourKey(&image, 0xFF000000u);
+    d3dx::ApplyColourKey(&image, 0xFF000000u, D3DFMT_A8R8G8B8);
     EXPECT_EQ(image.At(0, 0), 0u);
     EXPECT_EQ(image.At(1, 0), 0xFF000001u);
     EXPECT_EQ(image.At(2, 0), 0x7F000000u);
-    d3dx::ApplyColourKey(&image, 0);  // no key
+    d3dx::ApplyColourKey(&image, 0, D3DFMT_A8R8G8B8);  // no key
     EXPECT_EQ(image.At(1, 0), 0xFF000001u);
 }
 

@@ -151,10 +151,11 @@ TEST_F(D3dxTexture, FromMemoryResamplesToRequestedSize) {
     D3DXIMAGE_INFO info{};
     ASSERT_EQ(
         D3DXCreateTextureFromFileInMemoryEx(m_device, file.data(), UINT(file.size()), 8, 4, 1, 0, D3DFMT_A8R8G8B8,
-                                            D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &texture),
+                                            D3DPOOL_MANAGED, D3DX_FILTER_BOX, D3DX_DEFAULT, 0, &info, nullptr,
+                                            &texture),
         D3D_OK);
     EXPECT_EQ(ShapeOf(texture).width, 8u);
-    // Each texel is the mean of the 2 x 2 texels it covers.
+    // BOX: each texel is the mean of the 2 x 2 texels it covers.
     ArgbImage level = ReadLevel(texture, 0);
     for (UINT y = 0; y < 4; ++y) {
         for (UINT x = 0; x < 8; ++x) {
@@ -166,6 +167,27 @@ TEST_F(D3dxTexture, FromMemoryResamplesToRequestedSize) {
         }
     }
     EXPECT_EQ(info.Width, 16u);  // the source's size, not the texture's
+    texture->Release();
+}
+
+// D3DX_DEFAULT as the filter is TRIANGLE | DITHER; as the mip filter of the
+// file loaders it is BOX.
+TEST_F(D3dxTexture, DefaultFiltersAreTriangleForTheSizeAndBoxForMips) {
+    CreateDevice();
+    ArgbImage image = MakePatternImage(16, 16);
+    Bytes file = Png(image);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(
+        D3DXCreateTextureFromFileInMemoryEx(m_device, file.data(), UINT(file.size()), 8, 8, 0, 0, D3DFMT_A8R8G8B8,
+                                            D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+        D3D_OK);
+    ASSERT_EQ(texture->GetLevelCount(), 4u);
+    ArgbImage top = d3dx::Resample(image, 8, 8, D3DX_FILTER_TRIANGLE);
+    EXPECT_EQ(MaxDifference(top, ReadLevel(texture, 0)), 0);
+    EXPECT_GT(MaxDifference(d3dx::Resample(image, 8, 8, D3DX_FILTER_BOX), ReadLevel(texture, 0)), 0);
+    ArgbImage half = d3dx::Resample(top, 4, 4, D3DX_FILTER_BOX);
+    EXPECT_EQ(MaxDifference(half, ReadLevel(texture, 1)), 0);
+    EXPECT_GT(MaxDifference(d3dx::Resample(top, 4, 4, D3DX_FILTER_TRIANGLE), ReadLevel(texture, 1)), 0);
     texture->Release();
 }
 
