@@ -13,7 +13,7 @@
 #include <string>
 
 #include "d3d9/Control.h"
-#include "d3d9/raster/RasterWorkers.h"
+#include "d3d9/raster/primitive/RasterWorkers.h"
 
 struct SideTimes {
     double wallMs = 0, cpuMs = 0;

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "d3d9/raster/RasterWorkers.h"
+#include "d3d9/raster/primitive/RasterWorkers.h"
 
 namespace rastertest::worker_cpu_time_thread_test {
 namespace {
