@@ -6,6 +6,7 @@
 
 #include "AllocationGuard.h"
 #include "Codecs.h"
+#include "Dither.h"
 #include "Resample.h"
 #include "SurfaceAccess.h"
 #include "d3dx9tex.h"
@@ -36,6 +37,7 @@ HRESULT WriteImage(SurfaceLock& lock, const RECT& destRect, const ArgbImage& sou
     ArgbImage keyed = source;
     ApplyColourKey(&keyed, colourKey, sourceFormat);
     ArgbImage fitted = Resample(keyed, width, height, filter);
+    if (WantsDither(filter)) OrderedDither(&fitted, lock.View().format, destRect.left, destRect.top);
     WriteRect(lock.View(), destRect, fitted);
     return lock.Commit(destRect);
 }

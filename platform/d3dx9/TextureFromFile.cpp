@@ -116,7 +116,7 @@ HRESULT CreateTextureFromDecoded(IDirect3DDevice9* device, const DecodedImage& f
             previous = Resample(previous, desc.Width, desc.Height, filter);
         } else {
             previous = Resample(previous, desc.Width, desc.Height, MipFilter(mipFilter));
-            hr = FillLevel(target, level, file, previous, false, mipFilter, 0);
+            hr = FillLevel(target, level, file, previous, false, MipFilter(mipFilter), 0);
         }
         if (FAILED(hr)) return hr;
     }

@@ -199,7 +199,8 @@ TEST_F(D3dxTexture, FromMemoryConvertsFormatsIncludingDxt5) {
         D3DFORMAT format;
         int maxError;
     };
-    for (const Case& c : {Case{D3DFMT_DXT5, 16}, Case{D3DFMT_A4R4G4B4, 8}, Case{D3DFMT_X8R8G8B8, 0}}) {
+    // D3DX_DEFAULT dithers: an A4R4G4B4 texel lies within one level (17) of the source.
+    for (const Case& c : {Case{D3DFMT_DXT5, 16}, Case{D3DFMT_A4R4G4B4, 16}, Case{D3DFMT_X8R8G8B8, 0}}) {
         SCOPED_TRACE(c.format);
         IDirect3DTexture9* texture = nullptr;
         ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device, file.data(), UINT(file.size()), 0, 0, 1, 0, c.format,

@@ -1,0 +1,46 @@
+#include "Dither.h"
+
+#include "PixelFormat.h"
+#include "d3dx9tex.h"
+
+namespace d3dx {
+namespace {
+
+// Thresholds 0..15 spread so that every 2 x 2 and 4 x 4 area takes them evenly.
+constexpr uint32_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// value (0..255) to the level floor(value * max / 255 + (threshold + 0.5) / 16),
+// then back to 8 bits as the format widens that level.
+uint32_t DitherChannel(uint32_t value, int bits, uint32_t threshold) {
+    uint32_t max = (1u << bits) - 1;
+    uint32_t level = (value * max * 32 + (2 * threshold + 1) * 255) / (255 * 32);
+    return (level * 255 + max / 2) / max;
+}
+
+}  // namespace
+
+bool WantsDither(DWORD filter) { return filter == D3DX_DEFAULT || (filter & D3DX_FILTER_DITHER); }
+
+void OrderedDither(ArgbImage* image, D3DFORMAT target, LONG left, LONG top) {
+    if (IsBlockCompressed(target)) return;
+    ChannelBits bits = BitsOf(target);
+    const int channelBits[4] = {bits.b, bits.g, bits.r, bits.a};
+    bool narrow = false;
+    for (int b : channelBits) narrow |= b > 0 && b < 8;
+    if (!narrow) return;
+    for (UINT y = 0; y < image->height; ++y) {
+        for (UINT x = 0; x < image->width; ++x) {
+            uint32_t threshold = kBayer[uint32_t(top + LONG(y)) & 3][uint32_t(left + LONG(x)) & 3];
+            uint32_t& p = image->At(x, y);
+            uint32_t out = 0;
+            for (int c = 0; c < 4; ++c) {
+                uint32_t value = (p >> (8 * c)) & 0xFF;
+                int b = channelBits[c];
+                out |= (b > 0 && b < 8 ? DitherChannel(value, b, threshold) : value) << (8 * c);
+            }
+            p = out;
+        }
+    }
+}
+
+}  // namespace d3dx
