@@ -6,6 +6,7 @@
 // refused ones for the result of a refusal. The loader and pak preload
 // threads run as they do for a host; ThreadSanitizer and AddressSanitizer
 // see what the calls would race or free.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>

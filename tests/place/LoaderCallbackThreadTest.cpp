@@ -289,13 +289,15 @@ TEST_F(LoaderCallbackThreadTest, ACallbacksFileOutlivesAnUnloadOnTheHostsThread)
     FirstAttachHost host;
     std::mutex mutex;
     std::condition_variable changed;
-    bool unloaded = false;
+    bool opened = false, unloaded = false;
     size_t read = 0, size = 0;
     host.inside = [&](int32_t rx, int32_t ry) {
         KMemFile* file = Place().OpenRegionData(rx, ry);
+        std::unique_lock lock(mutex);
+        opened = true;
+        changed.notify_all();
         if (!file) return;
         size = GenerateRegionFile(CallbackMap(), rx, ry).size();
-        std::unique_lock lock(mutex);
         changed.wait_for(lock, kDeadlockBound, [&] { return unloaded; });
         std::vector<uint8_t> bytes(file->Size());
         file->Seek(0, 0);
@@ -304,7 +306,10 @@ TEST_F(LoaderCallbackThreadTest, ACallbacksFileOutlivesAnUnloadOnTheHostsThread)
     Place().SetHost(&host);
     ASSERT_TRUE(LoadGenerated(CallbackMap()));
     Place().SetFocus(X(12), Y(12), 0);
-    host.WaitEntered();
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, kDeadlockBound, [&] { return opened; }));
+    }
     Place().UnloadMap();
     {
         std::lock_guard lock(mutex);
