@@ -68,6 +68,8 @@ public:
     void WaitForRegionsEachFrame() { m_waitForRegions = true; }
     // True when a wait ran out of time (the frames then went on).
     bool RegionsMissed() const { return m_regionsMissed; }
+    // True when the place answered a call from the loader thread wrongly.
+    bool LoaderAnswersWrong() const { return m_host.WrongLoaderAnswers() > 0; }
     // Gives everything back to the place and the shell; the shell's Release
     // may follow. Runs from the destructor too.
     void Release();
