@@ -96,7 +96,7 @@ WalkPoint FocusAt(int frame) {
 }
 
 ClientScene::ClientScene(IKDrawShell* shell, IScenePlace* place, ClientScreen& hud)
-    : m_shell(shell), m_place(place), m_hud(hud), m_host(shell) {}
+    : m_shell(shell), m_place(place), m_hud(hud), m_host(shell, place) {}
 
 ClientScene::~ClientScene() { Release(); }
 

@@ -73,6 +73,8 @@ public:
     // why) when it read the regions around the focus and none was whole,
     // or none came in time. Waits for the loader when none came yet.
     bool StreamedARegion();
+    // True when the place answered a call from the loader thread wrongly.
+    bool LoaderAnswersWrong() const { return m_host.WrongLoaderAnswers() > 0; }
     // Gives everything back to the place and the shell; the shell's Release
     // may follow. Runs from the destructor too.
     void Release();

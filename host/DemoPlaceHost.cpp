@@ -3,6 +3,7 @@
 #include "ModelHandle.h"
 #include "SceneSampleData.h"
 #include "lumiva/IKDrawShell.h"
+#include "lumiva/IScenePlace.h"
 #include "lumiva/PrimitiveRecords.h"
 
 namespace {
@@ -49,13 +50,26 @@ int32_t DemoPlaceHost::RegionId(uint32_t regionKey) {
 
 int32_t DemoPlaceHost::FindRegionId(int32_t, uint32_t regionKey) { return RegionId(regionKey); }
 
-// Called on the place's loader thread.
+// Called on the place's loader thread, where the place answers only the
+// calls IScenePlaceHost.h lists: the demo asks which map the region is of
+// and where it starts.
 void DemoPlaceHost::AttachRegion(int32_t, int32_t id, KSceneRegion*) {
+    if (m_place && !LoaderAnswersRight(id)) m_wrongAnswers.fetch_add(1);
     {
         std::lock_guard lock(m_heldLock);
         m_held.insert(id);
     }
     m_attached.fetch_add(1);
+}
+
+// The map is the demo's, or none while the place lets it go.
+bool DemoPlaceHost::LoaderAnswersRight(int32_t id) const {
+    const int32_t rx = scene_data::kRegionLeft + id % scene_data::kRegionsAcross;
+    const int32_t ry = scene_data::kRegionTop + id / scene_data::kRegionsAcross;
+    int32_t x = -1, y = -1;
+    m_place->GetRegionOrigin(rx, ry, &x, &y);
+    const int32_t map = m_place->GetMapId();
+    return (map == scene_data::kMapId || map == -1) && x == rx * 512 && y == ry * 1024;
 }
 
 // A region given back is read again when it is asked for again.

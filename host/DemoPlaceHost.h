@@ -11,6 +11,7 @@
 #include "lumiva/IScenePlaceHost.h"
 
 class IKDrawShell;
+class IScenePlace;
 
 class DemoPlaceHost final : public IScenePlaceHost {
 public:
@@ -20,7 +21,7 @@ public:
     // Painted by the place's pass 2, in order with the walls.
     static constexpr int32_t kPlayerFlags = 2;
 
-    explicit DemoPlaceHost(IKDrawShell* shell) : m_shell(shell) {}
+    DemoPlaceHost(IKDrawShell* shell, IScenePlace* place) : m_shell(shell), m_place(place) {}
     void SetPlayer(KModelProxy* model) { m_player = model; }
     // Regions whose obstacle grids the loader has read since the start.
     int RegionsAttached() const { return m_attached.load(); }
@@ -37,6 +38,9 @@ public:
     // Before a map loads: what the loader read of an earlier one is no news
     // of this one.
     static void ForgetRegionsRead();
+    // Attached regions for which the place's answers on the loader thread
+    // (the map id, the region's origin) were wrong.
+    int WrongLoaderAnswers() const { return m_wrongAnswers.load(); }
     // Times the place painted the player through PaintObject.
     int PlayerPaints() const { return m_playerPaints; }
 
@@ -62,8 +66,11 @@ private:
     static int32_t RegionId(uint32_t regionKey);
     KModelProxy* PlayerModel(int32_t kind, int32_t id) const { return IsOurs(kind, id) ? m_player : nullptr; }
     bool IsOurs(int32_t kind, int32_t id) const { return kind == kPlayerKind && id == kPlayerId; }
+    bool LoaderAnswersRight(int32_t id) const;
 
     IKDrawShell* m_shell;
+    IScenePlace* m_place;
+    std::atomic<int> m_wrongAnswers{0};
     KModelProxy* m_player = nullptr;
     std::atomic<int> m_attached{0};
     mutable std::mutex m_heldLock;  // the loader thread attaches

@@ -97,6 +97,10 @@ int RunFrames(IKDrawShell* shell, IScenePlace* place, const DemoOptions& options
     int result = DrawAndKeepFrames(shell, options, window, output,
                                    Stepped(options, [&](int frame) { scene.DrawFrame(frame, options.frames); }));
     if (scene.RegionsMissed() || !scene.StreamedARegion()) result = 1;
+    if (scene.LoaderAnswersWrong()) {
+        std::fprintf(stderr, "lumiva-demo: the place answered its loader's calls wrongly\n");
+        result = 1;
+    }
     output.SetRegionsStreamed(scene.RegionsStreamed());
     std::printf("lumiva-demo: the place painted the player %d times\n", scene.PlayerPaints());
     std::printf("lumiva-demo: rain from frame %d, asked to stop at frame %d\n", scene.RainStartedAt(),

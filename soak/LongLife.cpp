@@ -166,6 +166,7 @@ int64_t MapCycle(World& world, ClientScreen& screen, int cycle) {
         }
         peak = std::max(peak, HeapInUse());
         if (scene.RegionsMissed()) soak::Fail("cycle %d: the place's regions did not arrive", cycle);
+        if (scene.LoaderAnswersWrong()) soak::Fail("cycle %d: the place answered its loader's calls wrongly", cycle);
         scene.Release();
         if (!scene.ModelsReleased()) soak::Fail("cycle %d: the shell's ReleaseModel kept a model", cycle);
     }
@@ -242,6 +243,7 @@ void WholeSceneFrames(World& world, ClientScreen& screen, const Options& options
     figures.frameGrowth = HeapInUse() - heapAtReference;
     d3d::SetNoRaster(false);
     if (scene.RegionsMissed()) soak::Fail("frames: the place's regions did not arrive");
+    if (scene.LoaderAnswersWrong()) soak::Fail("frames: the place answered its loader's calls wrongly");
     scene.Release();
 }
 
