@@ -3,8 +3,9 @@
 # (Testing/Temporary/CTestCostData.txt): on a fresh tree the long ones would
 # start last, in the order they were declared, and the run would end
 # waiting for them alone. These are their seconds under ASan+UBSan (one run,
-# three tests at a time, on a loaded machine); only their order matters, and
-# the plain and ThreadSanitizer trees keep it too.
+# three tests at a time, on a loaded machine), or in the plain tree for the
+# two only it runs (the package check and the setup script's test); only
+# their order matters, and the plain and ThreadSanitizer trees keep it too.
 #
 # Read by CMakeLists.txt for the tests it adds itself and, through
 # DiscoveredTestCosts.cmake, by CTest for the tests it discovers.
@@ -12,6 +13,7 @@ set(lumiva_test_costs
   soak-short=130
   DemoSceneRun=33
   soak-life-short=31
+  PackageInstallTest=24
   RowKernels.SpriteSpansMatchTheGeneralPathAtEveryLevel=29
   PrescanTest.AnAreaOverTheCapIsSkippedWithALogLine=27
   RegionLoaderStressThreadTest.RandomHostActionsLeaveAWholeWindowAtRest=21
@@ -20,7 +22,6 @@ set(lumiva_test_costs
   FastPaths.PlainPerspectiveScenesMatchTheGeneralPathOnEveryLaneWidth=12
   PlacePaintTest.ObstacleOverlayOutlinesEachShape=10
   DemoRun.WindowUnderXvfbShowsTheFrontBuffer=9
-  PackageInstallTest=8
   DemoRun.BadInputsFailWithAClearMessage=7
   DemoRun.ArrowsTurnAndStretchFrameByFrame=6
   FastPaths.PerspectiveScenesStayWithinAStepOfTheGeneralPath=6

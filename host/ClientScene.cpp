@@ -54,10 +54,6 @@ constexpr int kHeldReach = 2;
 // Real time a frame waits for the loader before it goes on without it.
 constexpr auto kRegionWait = std::chrono::seconds(60);
 
-}  // namespace
-
-namespace {
-
 // What the first frames show: the ground pictures of the regions around
 // the focus and the scroll layers.
 std::vector<NeededPicture> PicturesAround(WalkPoint focus) {

@@ -50,7 +50,7 @@ bool ParseDemoOptions(int argc, char** argv, DemoOptions& options) {
         } else if (!std::strcmp(arg, "--out") && hasValue) {
             options.out = argv[++i];
         } else if (!std::strcmp(arg, "--out")) {
-            std::fprintf(stderr, "lumiva-demo: --out wants a folder\n");
+            std::fprintf(stderr, "lumiva-demo: --out is missing its value (a folder)\n");
             return false;
         } else if (!std::strcmp(arg, "--data") && hasValue) {
             options.data = argv[++i];

@@ -247,7 +247,7 @@ TEST_F(DemoRun, BadInputsFailWithAClearMessage) {
         {"--step-ms 33ms", "--step-ms wants 1 to 1000"},
         {"--bogus", "unknown option"},
         {"--scene 3d", "--scene is whole or 2d"},
-        {"--out", "--out wants a folder"},
+        {"--out", "--out is missing its value"},
     };
     for (const Case& c : cases) {
         EXPECT_NE(Run("--headless --scene 2d --frames 1 --out '" + Out().string() + "' " + c.arguments), 0) << c.arguments;

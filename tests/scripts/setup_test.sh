@@ -24,10 +24,16 @@ make_stubs() {
   ln -s "$(command -v env)" "$bin/env"
   cat >"$bin/dpkg-query" <<'STUB'
 #!/usr/bin/env bash
-# Everything is installed but the packages listed in $STUB_DIR/missing.
-name=${!#}
-while read -r p; do [[ "$p" == "$name" ]] && exit 1; done <"$STUB_DIR/missing"
-printf 'install ok installed'
+# -W -f=FORMAT PACKAGE...: everything is installed but the packages listed
+# in $STUB_DIR/missing, which get dpkg's answer for a package it knows of
+# but has not installed.
+mapfile -t missing <"$STUB_DIR/missing"
+for name in "$@"; do
+  [[ "$name" == -* ]] && continue
+  state="install ok installed"
+  for p in "${missing[@]}"; do [[ "$p" == "$name" ]] && state="unknown ok not-installed"; done
+  echo "$name $state"
+done
 STUB
   cat >"$bin/id" <<'STUB'
 #!/usr/bin/env bash
@@ -56,18 +62,23 @@ STUB
   chmod +x "$bin"/*
 }
 
+# One set of stand-ins without sudo, one with it.
+make_stubs "$work/bin-sudo"
+cp -a "$work/bin-sudo" "$work/bin"
+rm "$work/bin/sudo"
+
 # run NAME UID SUDO(yes|no) BUSY_UPDATES MISSING...: runs setup, leaving its
 # status in $status, its output in $output and the stand-ins' calls in $calls.
 run() {
   local name=$1 uid=$2 with_sudo=$3 busy=$4
   shift 4
-  local dir="$work/$name"
-  make_stubs "$dir/bin"
-  [[ "$with_sudo" == yes ]] || rm "$dir/bin/sudo"
+  local dir="$work/$name" bin="$work/bin-sudo"
+  [[ "$with_sudo" == yes ]] || bin="$work/bin"
+  mkdir -p "$dir"
   printf '%s\n' "$@" >"$dir/missing"
   echo "$busy" >"$dir/busy"
   : >"$dir/calls"
-  output=$(PATH="$dir/bin" STUB_DIR="$dir" STUB_UID="$uid" "$dir/bin/bash" "$setup" 2>&1)
+  output=$(PATH="$bin" STUB_DIR="$dir" STUB_UID="$uid" "$bin/bash" "$setup" 2>&1)
   status=$?
   calls=$(<"$dir/calls")
 }
