@@ -1,5 +1,6 @@
 #include "shell/ModuleTeardown.h"
 
+#include "effects/K3DEffectSetCache.h"
 #include "effects/KLightningCache.h"
 #include "place/PakPreload.h"
 #include "place/ScenePlace.h"
@@ -23,6 +24,7 @@ struct KModuleTeardown {
         StopPakPreloadThread(kPreloadStopAtUnloadMs);
         LightningCache().DestroyAllLightning();
         if (g_pModelManager) g_pModelManager->ReleaseAll();
+        EffectSetCache().ForgetAllAtUnload();
     }
 };
 
@@ -32,6 +34,7 @@ void ArmModuleTeardown() {
     // Everything the teardown reaches is made before it, so it is gone after it.
     ScenePlacePointer();
     LightningCache();
+    EffectSetCache();
     PakPreloadRunFlag();
     RegionPackMutex();
     LiveObjects<KModelProxy>();

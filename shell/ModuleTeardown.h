@@ -7,9 +7,11 @@
 // A teardown armed once the host starts the module runs before every one of
 // them and empties them in a defined order: the place's threads stopped,
 // then the lightning definitions and the model records, whose textures and
-// buffers go back into the managers below while those still stand. What the
-// host still holds (model handles, effect nodes, the shell) is not touched
-// further: after unload nothing may call it.
+// buffers go back into the managers below while those still stand, and the
+// effect-set cache's map (never destroyed itself). What the host still
+// holds (model handles, effect nodes, the shell) is not touched further:
+// after unload nothing may call it, and the leak checker finds it through
+// the host's own pointers.
 #pragma once
 
 // Arms the teardown; called by the factories before anything is made. The

@@ -167,7 +167,15 @@ int main(int argc, char** argv) {
         g_held.shell = nullptr;
     }
 #ifdef LUMIVA_END_ALIVE_DLOPEN
-    if (closeModule && dlclose(g_held.module) != 0) return 1;
+    if (closeModule) {
+        if (dlclose(g_held.module) != 0) return 1;
+        // Only a module that really went ran its unload.
+        if (void* still = dlopen(LUMIVA_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD)) {
+            std::fprintf(stderr, "lumiva-end-alive: the module stayed loaded after dlclose\n");
+            dlclose(still);
+            return 1;
+        }
+    }
 #endif
     std::error_code error;
     fs::remove_all(root, error);
