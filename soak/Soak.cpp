@@ -244,10 +244,14 @@ int main(int argc, char** argv) {
         SceneLossCycles(scene, root.string(), std::max(1, options.cycles / 10), options.seed);
         // The long soak fails every creation; the short one every seventh.
         SceneCreationShortages(scene, root.string(), options.cycles >= 1000 ? 1 : 7);
+        SceneCallbackReleases(scene, root.string());
+        world.Finish();
+        // Last: the process ends with this scene and the place alive.
+        SceneEndsAliveAfterPaintObjectRelease(scene, root.string());
     } else {
         soak::Fail("no reference frames");
+        world.Finish();
     }
-    world.Finish();
     std::error_code error;
     fs::remove_all(root, error);
     if (soak::FailureCount()) return 1;
