@@ -37,6 +37,15 @@ constexpr int32_t kHostObjectKind = 3, kHostObjectFlags = 2;
 
 IKDrawShell* g_releasing = nullptr;
 
+// What the host holds when the process ends, where the leak checker sees it:
+// once the shell went the host cannot give it back.
+struct KeptScene {
+    ClientScreen* hud = nullptr;
+    ClientScene* scene = nullptr;
+    KSceneObject* object = nullptr;
+};
+KeptScene g_kept;
+
 void ReleaseTheShell() {
     if (g_releasing) g_releasing->Release();
 }
@@ -181,19 +190,16 @@ void SceneEndsAliveAfterPaintObjectRelease(const SceneSoakWorld& world, const st
     world.start();
     IKDrawShell* shell = CreateShell();
     if (!shell) return world.fail("the shell is not created without faults");
-    // Never freed: the host cannot give the scene back once the shell went.
-    auto* hud = new ClientScreen(shell, kWidth, kHeight);
     auto* place = static_cast<IScenePlace*>(CreateScenePlaceC());
-    auto* scene = new ClientScene(shell, place, *hud);
-    static ClientScene* kept = scene;
-    (void)kept;
-    if (!hud->Load(data) || !scene->Load()) return world.fail("the scene does not load");
-    for (int frame = 0; frame < 4; ++frame) scene->DrawFrame(frame, 0);
+    g_kept.hud = new ClientScreen(shell, kWidth, kHeight);
+    g_kept.scene = new ClientScene(shell, place, *g_kept.hud);
+    if (!g_kept.hud->Load(data) || !g_kept.scene->Load()) return world.fail("the scene does not load");
+    for (int frame = 0; frame < 4; ++frame) g_kept.scene->DrawFrame(frame, 0);
     static ReleasingPlaceHost host;
     place->SetHost(&host);
     // An object of the host where the view is, painted in pass 2.
     const WalkPoint at = FocusAt(3);
-    place->AddObject(kHostObjectKind, 1, at.x, at.y + 40, 0, kHostObjectFlags);
+    g_kept.object = place->AddObject(kHostObjectKind, 1, at.x, at.y + 40, 0, kHostObjectFlags);
     g_releasing = shell;
     shell->BeginFrame(0, 0, nullptr);
     place->Paint();
