@@ -49,6 +49,14 @@ volatile LONG g_LiveEffectNodes = 0;
 
 void ResetLiveEffectNodesForTests() { g_LiveEffectNodes = 0; }
 
+bool DestroyEffectNode(IK3DEffectNode* node) {
+    K3DSceneNode* sceneNode = SceneNodeOfEffect(node);
+    if (!sceneNode) return false;
+    InterlockedDecrement(&g_LiveEffectNodes);
+    delete sceneNode;
+    return true;
+}
+
 K3DEffectNode::K3DEffectNode(K3DEffectSet* set) : KModelNodeBase(0, 0, 0, 0, 0, 0), m_set(set) {
     if (m_set) m_set->AddUser();
 }

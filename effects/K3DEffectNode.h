@@ -88,3 +88,7 @@ D3DXMATRIX EffectNodeOrientation(const D3DXVECTOR3& direction, const D3DXVECTOR3
 // Effect nodes made by the shell and not yet released.
 extern volatile LONG g_LiveEffectNodes;
 void ResetLiveEffectNodesForTests();
+// Deletes an effect node made by the shell and still alive, counting it
+// out; false, reading nothing, for any other pointer. The shell's
+// ReleaseEffectNode, and the holders of bound effects once no shell is left.
+bool DestroyEffectNode(IK3DEffectNode* node);

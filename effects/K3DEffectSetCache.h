@@ -35,6 +35,10 @@ public:
     size_t Size() const { return m_sets.size(); }
     // Deletes every cached set and empties the map.
     void ResetForTests();
+    // At unload: the map's own storage goes back, the sets stay with their
+    // holders (the cache lives in the module's storage, which a closed
+    // library takes with it).
+    void ForgetAllAtUnload() { std::unordered_map<std::string, K3DEffectSet*>().swap(m_sets); }
 
 private:
     std::unordered_map<std::string, K3DEffectSet*> m_sets;

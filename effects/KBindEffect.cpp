@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "effects/BindRotation.h"
+#include "effects/K3DEffectNode.h"
 #include "lumiva/IK3DEffectNode.h"
 #include "lumiva/PrimitiveRecords.h"
 #include "scene/KMesh.h"
@@ -177,7 +178,11 @@ HRESULT KBindEffect::UpdateTimed() {
 }
 
 void KBindEffect::Release() {
-    if (node && ShellServices()) ShellServices()->ReleaseEffectNode(node);
+    // A model given back after the shell went still lets its effect go.
+    if (node && ShellServices())
+        ShellServices()->ReleaseEffectNode(node);
+    else if (node)
+        DestroyEffectNode(node);
     node = nullptr;
     FreeText(&folder);
     FreeText(&name);

@@ -84,4 +84,5 @@ void KLightningCache::DestroyAllLightning() {
     for (KLightning* lightning : m_live) delete lightning;
     m_live.clear();
     m_byName.clear();
+    ++m_generation;
 }

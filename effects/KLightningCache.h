@@ -38,8 +38,15 @@ public:
     void UnloadLightning(const char* fileName);
     // Drops a user and keeps the name cached.
     void DropLightningUser(KLightning* lightning);
-    // Deletes every definition alive and empties the cache.
+    // Deletes every definition alive and empties the cache (the shell's
+    // Release: their textures are of its device). Handles the host still
+    // holds are refused from then on, and sets let theirs go.
     void DestroyAllLightning();
+    // True for a definition alive in the cache.
+    bool Holds(const KLightning* lightning) const { return lightning && m_live.count(const_cast<KLightning*>(lightning)); }
+    // Counts the DestroyAllLightning calls: a set that fetched its
+    // definitions in an earlier generation holds none any more.
+    unsigned Generation() const { return m_generation; }
 
     KLightning* Find(const std::string& fileName) const;
     size_t CachedCount() const { return m_byName.size(); }
@@ -51,6 +58,7 @@ private:
 
     std::map<std::string, KLightning*> m_byName;
     std::set<KLightning*> m_live;
+    unsigned m_generation = 0;
 };
 
 // The module's one cache.

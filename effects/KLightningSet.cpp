@@ -14,15 +14,23 @@ constexpr int kFileNameSize = 256;
 }  // namespace
 
 KLightningSet::~KLightningSet() {
-    for (KLightning* lightning : m_definitions) LightningCache().ReleaseLightning(lightning);
+    for (KLightning* lightning : Held()) LightningCache().ReleaseLightning(lightning);
+}
+
+// The definitions went with the shell they were loaded for.
+const std::vector<KLightning*>& KLightningSet::Held() {
+    if (m_generation != LightningCache().Generation()) m_definitions.clear();
+    return m_definitions;
 }
 
 void KLightningSet::DropAll() {
-    for (KLightning* lightning : m_definitions) LightningCache().DropLightningUser(lightning);
+    for (KLightning* lightning : Held()) LightningCache().DropLightningUser(lightning);
     m_definitions.clear();
 }
 
 bool KLightningSet::Load(const char* path) {
+    Held();
+    m_generation = LightningCache().Generation();
     KIniFile ini;
     if (!path || !ini.Load(path)) return false;
     if (!ini.GetInteger(kLightningSetSection, "LightningNum", 0, &count)) return false;
@@ -44,18 +52,18 @@ bool KLightningSet::Load(const char* path) {
 
 void KLightningSet::SetStart(float x, float y, float z) {
     start[0] = x, start[1] = y, start[2] = z;
-    for (KLightning* lightning : m_definitions) lightning->SetStart(x, y, z);
+    for (KLightning* lightning : Held()) lightning->SetStart(x, y, z);
 }
 
 void KLightningSet::SetEnd(float x, float y, float z) {
     end[0] = x, end[1] = y, end[2] = z;
-    for (KLightning* lightning : m_definitions) lightning->SetEnd(x, y, z);
+    for (KLightning* lightning : Held()) lightning->SetEnd(x, y, z);
 }
 
 void KLightningSet::Reset() {
-    for (KLightning* lightning : m_definitions) lightning->startTime = 0;
+    for (KLightning* lightning : Held()) lightning->startTime = 0;
 }
 
 void KLightningSet::Draw() {
-    for (KLightning* lightning : m_definitions) lightning->Render();
+    for (KLightning* lightning : Held()) lightning->Render();
 }

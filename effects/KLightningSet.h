@@ -46,6 +46,8 @@ public:
 private:
     KLiveMark<KLightningSet> m_live{this};
     void DropAll();
+    const std::vector<KLightning*>& Held();
 
     std::vector<KLightning*> m_definitions;
+    unsigned m_generation = 0;
 };

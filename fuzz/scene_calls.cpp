@@ -10,6 +10,11 @@
 // stays in its slot, so later calls hand it back to the shell's slots that
 // take handles (releases, records, bindings). Calls through a released
 // handle's own table are not made: no module can guard them.
+//
+// The host's node callbacks act too, from inside whatever call reached
+// them: they give models back (the node's own among them), make new ones
+// and give the shell back. A shell given back ends the input's calls; the
+// models it leaves go back through the next input's shell.
 #include <windows.h>
 #include <d3d9.h>
 
@@ -134,7 +139,8 @@ MadeShell MakeShell() {
 class SceneScope {
 public:
     SceneScope() {
-        static const MadeShell made = MakeShell();
+        if (!Made().shell) Made() = MakeShell();
+        const MadeShell& made = Made();
         m_shell = made.shell;
         m_window = made.window;
         m_savedDevice = g_D3DDevice.device;
@@ -150,9 +156,15 @@ public:
     ~SceneScope() {
         lumiva::d3d9::SetCooperativeLevel(D3D_OK);
         lumiva::d3d9::FailNextReset(D3D_OK);
-        m_shell->BeginFrame(0, 0xFF000000u, nullptr);
-        m_shell->EndFrame();
-        ShrinkAfterReset();
+        if (ShellGone()) {
+            // The device went with the shell; the next input makes another.
+            Made() = MadeShell{};
+            m_savedManagerDevice = nullptr;
+        } else {
+            m_shell->BeginFrame(0, 0xFF000000u, nullptr);
+            m_shell->EndFrame();
+            ShrinkAfterReset();
+        }
         lumiva::d3d9::SetNoRaster(m_savedNoRaster);
         g_pModelManager->device = m_savedManagerDevice;
         g_pDrawShell = m_savedShell;
@@ -161,6 +173,8 @@ public:
     SceneScope(const SceneScope&) = delete;
     SceneScope& operator=(const SceneScope&) = delete;
     KDrawShell* Shell() const { return m_shell; }
+    // The host gave the shell back (from a callback).
+    bool ShellGone() const { return g_pDrawShell != m_shell; }
     // A reset after a loss takes a display mode's size, window and back
     // buffer: both small again once the device is back.
     void ShrinkAfterReset() {
@@ -172,6 +186,10 @@ public:
     bool lostFrames = false;
 
 private:
+    static MadeShell& Made() {
+        static MadeShell made;
+        return made;
+    }
     KDrawShell* m_shell;
     HWND m_window;
     IDirect3DDevice9* m_savedDevice;
@@ -187,6 +205,11 @@ struct Held {
     std::array<IK3DEffectNode*, kSlots> effects{};
     std::array<bool, kSlots> effectLive{};
 };
+
+// False once a callback gave the shell back: a host calls it no more then.
+bool ShellAlive(KDrawShell* shell) { return g_pDrawShell == shell; }
+
+bool ReleaseModel(KDrawShell* shell, KModelProxy* model);
 
 KModelProxy* LiveModel(Held& held, Input& in) {
     const size_t i = in.Byte() % kSlots;
@@ -206,13 +229,14 @@ void ModelSlots(Input& in, KDrawShell* shell, Held& held) {
     KModelProxy* self = held.modelLive[slot] ? held.models[slot] : nullptr;
     const uint8_t op = in.Byte() % 24;
     if (op == 0) {
-        if (self) shell->ReleaseModel(self);
+        if (self && ReleaseModel(shell, self)) held.modelLive[slot] = false;
+        if (!ShellAlive(shell)) return;
         held.models[slot] = shell->CreateModel(kModelNames[in.Byte() % 5]);
         held.modelLive[slot] = held.models[slot] != nullptr;
         return;
     }
     if (op == 1) {  // given back: once while live, again after
-        if (held.models[slot]) shell->ReleaseModel(held.models[slot]);
+        if (held.models[slot]) ReleaseModel(shell, held.models[slot]);
         held.modelLive[slot] = false;
         return;
     }
@@ -256,6 +280,7 @@ void ModelSlots(Input& in, KDrawShell* shell, Held& held) {
         default: {
             const int ints[4] = {in.Int(), in.Int(), in.Int(), in.Int()};
             shell->BeginFrame(0, 0xFF000000u, nullptr);
+            if (!ShellAlive(shell)) break;
             self->DrawShadow(float(ints[0]), float(ints[1]), float(ints[2]), float(ints[3]), in.Float());
             shell->EndFrame();
             break;
@@ -302,6 +327,57 @@ void EffectSlots(Input& in, KDrawShell* shell, Held& held) {
     }
 }
 
+// What the node callbacks do, read from the input at each callback; a few
+// levels deep at the most (a release inside a release inside a release).
+struct Callbacks {
+    Input* in = nullptr;
+    KDrawShell* shell = nullptr;
+    Held* held = nullptr;
+    // The model a ReleaseModel slot is giving back: its unregister callback
+    // may give it back again. Other handles are left to the slots: a host
+    // that frees an object whose own call is running is its own fault.
+    KModelProxy* releasing = nullptr;
+    int depth = 0;
+};
+Callbacks g_callbacks;
+
+bool OnNode(IK3DSceneNode*) {
+    Callbacks& c = g_callbacks;
+    if (!c.in || c.in->Empty() || c.depth >= 3 || g_pDrawShell != c.shell) return true;
+    ++c.depth;
+    const uint8_t act = c.in->Byte();
+    const size_t slot = c.in->Byte() % kSlots;
+    switch (act % 8) {
+        case 0:
+        case 1:  // the model being given back, again
+            if (c.releasing && c.shell->ReleaseModel(c.releasing))
+                for (size_t i = 0; i < kSlots; ++i)
+                    if (c.held->models[i] == c.releasing) c.held->modelLive[i] = false;
+            break;
+        case 2:
+            if (!c.held->modelLive[slot]) {
+                c.held->models[slot] = c.shell->CreateModel(kModelNames[act / 8 % 5]);
+                c.held->modelLive[slot] = c.held->models[slot] != nullptr;
+            }
+            break;
+        case 4:
+            if (act >= 0xE0) c.shell->Release();
+            break;
+        default:
+            break;
+    }
+    --c.depth;
+    return true;
+}
+
+bool ReleaseModel(KDrawShell* shell, KModelProxy* model) {
+    KModelProxy* outer = g_callbacks.releasing;
+    g_callbacks.releasing = model;
+    const bool released = shell->ReleaseModel(model);
+    g_callbacks.releasing = outer;
+    return released;
+}
+
 // Records of every model and effect slot, live or given back, and the
 // shell's camera with any float.
 void Frame(Input& in, SceneScope& scope, Held& held) {
@@ -322,6 +398,7 @@ void Frame(Input& in, SceneScope& scope, Held& held) {
         default: break;
     }
     shell->BeginFrame(0, 0xFF000000u, AnyModel(held, in));
+    if (!ShellAlive(shell)) return;
     std::vector<KPrimModel> models(kSlots);
     std::vector<KPrimNode> nodes(kSlots);
     for (size_t i = 0; i < kSlots; ++i) {
@@ -331,15 +408,20 @@ void Frame(Input& in, SceneScope& scope, Held& held) {
     }
     shell->DrawPrimitives(int(kSlots), models.data(), in.Byte() & 1 ? PRIM_MODELS : PRIM_MODELS_NO_DEPTH_WRITE, 0, 0,
                           -1, -1.0f);
+    if (!ShellAlive(shell)) return;
     shell->DrawPrimitives(int(kSlots), nodes.data(), PRIM_EFFECT_NODES, 0, 0, -1, -1.0f);
+    if (!ShellAlive(shell)) return;
     KModelProxy* handles[kSlots];
     std::copy(held.models.begin(), held.models.end(), handles);
     shell->RenderOwnViewPass(handles, int(kSlots), in.Byte() % kSlots, in.Int(), in.Int(), 1 + in.Byte(), 0);
+    if (!ShellAlive(shell)) return;
     shell->EndFrame();
+    if (!ShellAlive(shell)) return;
     scope.ShrinkAfterReset();
 }
 
 void Finish(KDrawShell* shell, Held& held) {
+    g_callbacks = Callbacks{};
     for (size_t i = 0; i < kSlots; ++i) {
         if (held.modelLive[i]) shell->ReleaseModel(held.models[i]);
         if (held.effectLive[i]) shell->ReleaseEffectNode(held.effects[i]);
@@ -365,6 +447,14 @@ LUMIVA_FUZZ_SEEDS(scene_calls) {
         {"scene-node-bind", Bytes{0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 9, 0, 1, 0, 1, 0, 0, 1, 2, 0, 0, 0, 2}},
         {"effects", Bytes{1, 0, 0, 0, 1, 0, 2, 40, 0, 0, 0, 1, 0, 1, 1, 0, 1, 2, 3, 4, 5, 6}},
         {"floats", Bytes{0, 0, 0, 1, 0, 0, 11, 0, 0x7F, 0xC0, 0, 0, 0, 0, 0x80, 0x7F, 0, 0, 0, 0, 0, 2, 3}},
+        // A model enabled (its register callback), given back (its
+        // unregister callback gives it back again), then a second one whose
+        // unregister callback gives the shell back during ReleaseModel.
+        {"callback-release-model-then-shell",
+         Bytes{0, 0, 0, 0, 0, 0, 22, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 22, 1, 2, 1, 0, 1, 1, 0xE4, 0}},
+        // The shell given back from the register callback of a model the
+        // host enables through the handle's own table: no shell call runs.
+        {"callback-release-shell-at-once", Bytes{0, 2, 0, 0, 0, 2, 22, 1, 0xE4, 0, 2, 1, 2, 3}},
         {"parent-walk", Bytes{0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 5, 0, 1, 1, 0, 2, 1, 0, 1, 0, 0, 7, 1, 1, 0, 0, 1,
                               2, 0, 1, 2}},
     };
@@ -373,12 +463,19 @@ LUMIVA_FUZZ_SEEDS(scene_calls) {
 LUMIVA_FUZZ_TARGET(scene_calls, data, size) {
     PrepareProcess();
     lumiva::win32::InstallManualClock(100000);
+    // Models a released shell left behind go back through this one.
+    static Held left;
     SceneScope scope;
     KDrawShell* shell = scope.Shell();
+    Finish(shell, left);
+    left = Held{};
     Input in(data, size);
     Held held;
+    g_callbacks = Callbacks{&in, shell, &held, 0};
+    g_SetRegisterNodeFn(OnNode);
+    g_SetUnregisterNodeFn(OnNode);
     int frames = 0;
-    for (int call = 0; call < 48 && !in.Empty(); ++call) {
+    for (int call = 0; call < 48 && !in.Empty() && !scope.ShellGone(); ++call) {
         switch (in.Byte() % 4) {
             case 0: ModelSlots(in, shell, held); break;
             case 1: EffectSlots(in, shell, held); break;
@@ -387,6 +484,13 @@ LUMIVA_FUZZ_TARGET(scene_calls, data, size) {
                 break;
             default: ModelSlots(in, shell, held); break;
         }
+    }
+    g_SetRegisterNodeFn(nullptr);
+    g_SetUnregisterNodeFn(nullptr);
+    if (scope.ShellGone()) {
+        g_callbacks = Callbacks{};
+        left = held;
+        return;
     }
     Finish(shell, held);
 }

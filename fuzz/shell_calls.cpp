@@ -97,26 +97,78 @@ void FillNumbers(Input& in, uint8_t* record, const std::string& words) {
     }
 }
 
-// Inline pictures of texts, of a size the input gives.
+// What an input made in the shared shell, given back when it ends: every
+// input starts from the same shell, and a device reset restores only what
+// this input made.
+struct Made {
+    int fontsCreated = 0;
+    std::set<int> fonts;
+    std::set<std::string> images;
+};
+
+// Inline pictures of texts, of a size the input gives. The handler acts on
+// the shell from inside the text call, once a call: it releases the font
+// being drawn, puts a new one under its id, measures or draws another text
+// (itself reached again, a level deep at the most), or takes itself out.
 class HostilePictures : public ITextImageHandler {
 public:
-    void Read(Input& in) {
+    HostilePictures(IKDrawShell* shell, Made& made) : m_shell(shell), m_made(made) {}
+    void Read(Input& in, int fontId) {
         m_width = in.Int();
         m_height = in.Int();
         m_known = (in.Byte() & 3) != 0;
+        m_act = in.Byte() % 8;
+        m_fontId = fontId;
     }
     int32_t GetPictureSize(uint16_t, int32_t* width, int32_t* height) override {
+        Act();
         if (!m_known) return -1;
         *width = m_width;
         *height = m_height;
         return 0;
     }
-    int32_t DrawPicture(uint16_t, int32_t, int32_t, uint32_t) override { return 0; }
-    int32_t DrawPictureF(uint16_t, float, float, uint32_t) override { return 0; }
+    int32_t DrawPicture(uint16_t, int32_t, int32_t, uint32_t) override { return Act(); }
+    int32_t DrawPictureF(uint16_t, float, float, uint32_t) override { return Act(); }
 
 private:
+    int32_t Act() {
+        const uint8_t act = m_act;
+        m_act = 0;
+        if (m_depth > 0) return 0;
+        ++m_depth;
+        static const char kInner[] = "a\x06\x01\x00" "b";
+        switch (act) {
+            case 1:
+                m_shell->ReleaseFont(m_fontId);
+                break;
+            case 2:
+                m_shell->ReleaseFont(m_fontId);
+                if (m_made.fontsCreated++ < 1 && m_shell->CreateFont(kFontDescriptors[1], 0, m_fontId))
+                    m_made.fonts.insert(m_fontId);
+                break;
+            case 3:
+                m_shell->GetTextExtent(m_fontId, kInner, int(sizeof kInner - 1), 64);
+                break;
+            case 4:
+                m_shell->OutputText(m_fontId, kInner, int(sizeof kInner - 1), 4, 4, 0xFFFFFFFFu, 64, 0, 0);
+                break;
+            case 5:
+                m_shell->RemoveTextImageHandler(this);
+                break;
+            default:
+                break;
+        }
+        --m_depth;
+        return 0;
+    }
+
+    IKDrawShell* m_shell;
+    Made& m_made;
     int32_t m_width = 0, m_height = 0;
     bool m_known = false;
+    uint8_t m_act = 0;
+    int m_fontId = 0;
+    int m_depth = 0;
 };
 
 // A buffer holding `bytes` at `offset` past an 8-aligned start, so records
@@ -240,7 +292,7 @@ void TextCalls(Input& in, IKDrawShell* shell, HostilePictures& pictures) {
     Placed placed(buffer, in.Byte());
     const char* chars = reinterpret_cast<const char*>(placed.Data());
     const int length = int(text.size());
-    pictures.Read(in);
+    pictures.Read(in, id);
     switch (in.Byte() % 6) {
         case 0:
             shell->OutputText(id, chars, length, in.Int(), in.Int(), in.Value<DWORD>(), in.Int(), in.Int(),
@@ -268,15 +320,6 @@ void TextCalls(Input& in, IKDrawShell* shell, HostilePictures& pictures) {
         }
     }
 }
-
-// What an input made in the shared shell, given back when it ends: every
-// input starts from the same shell, and a device reset restores only what
-// this input made.
-struct Made {
-    int fontsCreated = 0;
-    std::set<int> fonts;
-    std::set<std::string> images;
-};
 
 // A font's glyph texture costs as much as a hundred other calls: an input
 // creates one at the most.
@@ -425,9 +468,9 @@ LUMIVA_FUZZ_TARGET(shell_calls, data, size) {
     PrepareShellCalls();
     ShellScope scope(ScopeScene::kHostFrames);
     IKDrawShell* shell = scope.Shell();
-    HostilePictures pictures;
-    shell->SetTextImageHandler(&pictures);
     Made made;
+    HostilePictures pictures(shell, made);
+    shell->SetTextImageHandler(&pictures);
     Input in(data, size);
     int frames = 0;
     bool lost = false;
@@ -440,6 +483,8 @@ LUMIVA_FUZZ_TARGET(shell_calls, data, size) {
                 FontCalls(in, shell, made);
                 break;
             case 2:
+                // The handler may have taken itself out.
+                shell->SetTextImageHandler(&pictures);
                 TextCalls(in, shell, pictures);
                 break;
             case 3:

@@ -54,6 +54,8 @@ KPrimLine CellLine(int64_t x, int64_t y, const Segment& s, uint32_t colour) {
 
 void KScenePlace::Paint() {
     if (RefusedOnLoaderThread("Paint")) return;
+    // PaintObject may give the shell back; it stays until the paint ends.
+    KShellCallHold shell(ShellServices());
     SetPlaceFrameFlag(false);
     if (!m_inited || !HasMap()) return;
     PaintGround();

@@ -63,6 +63,9 @@ public:
     // Frees every record of the four maps with its object, referenced or
     // not: only for when the manager goes.
     virtual void ReleaseAll();
+    // The device is going: nothing is made on it any more until SetDevice
+    // brings the next one.
+    void DetachDevice() { device = nullptr; }
     // 1 for null (nothing stored), else 0.
     virtual HRESULT SetDevice(IDirect3DDevice9* newDevice);
     // Frees every record, referenced or not.

@@ -319,6 +319,7 @@ void DrawLightning(KDrawShell& shell, int count, void* records, bool sets) {
 
 void KDrawShell::DrawPrimitives(int count, void* records, DWORD type, int screenSpace, BYTE floatCoords, int opacity,
                                 float brightness) {
+    KShellCallHold hold(this);
     if (!records || deviceLost || type > kLastPrimitiveType || !GetDevice()) return;
     switch (type) {
         case PRIM_POINTS:

@@ -74,6 +74,7 @@ HRESULT KDrawShell::InvalidateDeviceObjects() {
 }
 
 HRESULT KDrawShell::RestoreDeviceObjects() {
+    KShellCallHold hold(this);
     if (deviceLost) return E_FAIL;
     IDirect3DDevice9* device = g_D3DDevice.device;
     if (!device) return E_FAIL;

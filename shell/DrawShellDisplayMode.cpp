@@ -100,6 +100,7 @@ bool KDrawShell::ChangeDisplayMode(int width, int height, BYTE fullScreen, BYTE 
 }
 
 bool KDrawShell::ToggleWindowMode() {
+    KShellCallHold hold(this);
     if (FAILED(InvalidateDeviceObjects())) return false;
     if (!ChangeDisplayMode(g_ScreenWidth, g_ScreenHeight, static_cast<BYTE>(g_Windowed), 0)) return false;
     if (FAILED(RestoreDeviceObjects())) return false;

@@ -13,6 +13,7 @@
 #include "shell/KDrawShell.h"
 #include "shell/PreviewRender.h"
 #include "shellcore/ShellGlobals.h"
+#include "textures/TextureManager.h"
 
 namespace {
 
@@ -148,7 +149,26 @@ void KDrawShell::AttachDevice(IDirect3DDevice9* device) {
 
 void KDrawShell::RestoreGammaAndRelease() { RestoreGammaAndReleaseDirect3D(); }
 
+// From inside a call that reached the host, the shell must outlive that call:
+// the Release completes when the outermost call returns.
 void KDrawShell::Release() {
+    if (hostCallDepth > 0) {
+        releaseDeferred = true;
+        return;
+    }
+    ShutDown();
+}
+
+void KDrawShell::LeaveHostCall() {
+    if (--hostCallDepth > 0 || !releaseDeferred) return;
+    releaseDeferred = false;
+    ShutDown();
+}
+
+void KDrawShell::ShutDown() {
+    // What the shutdown calls may reach the host too; a Release it makes
+    // finds the shell already going.
+    hostCallDepth = 1;
     logged::ReleaseRibbons();
     DeleteDeviceObjects();
     lightGlow.Reset();
@@ -157,6 +177,10 @@ void KDrawShell::Release() {
     // Definitions the host never unloaded hold textures of this device.
     LightningCache().DestroyAllLightning();
     DebugMeshSet().SetDevice(nullptr);
+    // Models, effects and textures outlive the shell; a second shell's
+    // factories called before its Create must not build on this device.
+    g_pTextureManager->DetachDevice();
+    g_pModelManager->DetachDevice();
     // Everything the shell holds on the device goes before the device does.
     ReleaseSavedPreviewTarget();
     ReleaseDeviceResources();

@@ -19,13 +19,7 @@
 // handle released before, or never made here, is left alone.
 /* 69 */ void KDrawShell::ReleaseEffectNode(IK3DEffectNode* node) {
     if (!node) return;
-    K3DSceneNode* sceneNode = SceneNodeOfEffect(node);
-    if (!sceneNode) {
-        g_DebugLog("[Scene]ReleaseEffectNode: not an effect node of this module");
-        return;
-    }
-    InterlockedDecrement(&g_LiveEffectNodes);
-    delete sceneNode;
+    if (!DestroyEffectNode(node)) g_DebugLog("[Scene]ReleaseEffectNode: not an effect node of this module");
 }
 
 // A null or empty name gives an instance on a new, empty set (for editing

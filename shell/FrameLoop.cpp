@@ -166,6 +166,7 @@ void CompositeScreenTarget(KDrawShell& shell, IDirect3DDevice9* device) {
 }  // namespace
 
 void KDrawShell::BeginFrame(int clearMode, DWORD clearColourArg, KModelProxy* focus) {
+    KShellCallHold hold(this);
     IDirect3DDevice9* device = g_D3DDevice.device;
     if (!device) return;
     imageCache.EndFrameTick();
@@ -193,6 +194,7 @@ void KDrawShell::BeginFrame(int clearMode, DWORD clearColourArg, KModelProxy* fo
 }
 
 void KDrawShell::EndFrame() {
+    KShellCallHold hold(this);
     lastFrameCounter = frameCounter;
     imageCache.EndFrameTick();
     if (deviceLost) return;

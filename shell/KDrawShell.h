@@ -269,6 +269,8 @@ public:
     IDirect3DTexture9* ComposeTexture(int size) const override {
         return size == 128 ? composeTextureSmall : composeTextureLarge;
     }
+    void EnterHostCall() override { ++hostCallDepth; }
+    void LeaveHostCall() override;
     void SetProjection();
     void RestoreGammaAndRelease();
     HRESULT CreateScreenTarget(int width, int height);
@@ -372,7 +374,14 @@ public:
     IDirect3DTexture9* previewMask = nullptr;
     void ReleasePreviewMask();
 
+    // Calls in progress that may reach the host, and a Release asked for
+    // meanwhile, which the outermost call's end completes.
+    int hostCallDepth = 0;
+    bool releaseDeferred = false;
+
 private:
+    // Release's own work; the shell is gone after it.
+    void ShutDown();
     void PlaceMainWindow(bool fullScreen, int width, int height, bool showInBothModes);
     bool StartDevice(IDirect3DDevice9* device);
     // Default-pool objects of the shell itself: target records, the extra

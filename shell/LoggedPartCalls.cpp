@@ -4,6 +4,7 @@
 
 #include "effects/KDebugMeshSet.h"
 #include "effects/KLightning.h"
+#include "effects/KLightningCache.h"
 #include "effects/KLightningSet.h"
 #include "place/PakPreload.h"
 #include "place/ScenePlaceHost.h"
@@ -146,7 +147,11 @@ void ModelUpdate(KModelProxy* model) {
 }
 void LightningRender(KLightning* lightning) {
     Note("KLightning::Render");
-    lightning->Render();
+    // Definitions the host still holds go with the shell's Release.
+    if (LightningCache().Holds(lightning))
+        lightning->Render();
+    else
+        g_DebugLog("[Scene]DrawPrimitives: not a lightning of this module");
 }
 
 void LightningSetDraw(KLightningSet* set) {

@@ -91,10 +91,18 @@ KMutex& ModelLock() {
 
 // A handle released before, or never made here, is not read.
 /* 77 */ bool KDrawShell::ReleaseModel(KModelProxy* model) {
+    // The unregister callback of the model's node reaches the host.
+    KShellCallHold calls(this);
     KAutoMutex hold(ModelLock());
     if (!model) return false;
     if (!LiveObjects<KModelProxy>().Holds(model)) {
         g_DebugLog("[Scene]ReleaseModel: not a model handle of this module");
+        return false;
+    }
+    // Disabling the model below calls the host, which may give the same
+    // handle back again: the release in progress is the only one.
+    if (model->referenceCount <= 0) {
+        g_DebugLog("[Scene]ReleaseModel: the model is being released");
         return false;
     }
     if (model->DropReference() >= 1) return false;

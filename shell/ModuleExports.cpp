@@ -9,6 +9,7 @@
 #include "scene/NodeRegistration.h"
 #include "shell/KDrawShell.h"
 #include "shellcore/ShellGlobals.h"
+#include "shell/ModuleTeardown.h"
 
 const KModuleExport g_ModuleExports[7] = {
     {1, "g_SetRegisterNodeFn"},       {2, "g_SetUnregisterNodeFn"}, {3, "CreateLumivaShell4"}, {4, "CreateScenePlaceC"},
@@ -18,7 +19,10 @@ const KModuleExport g_ModuleExports[7] = {
 LUMIVA_EXPORT void g_SetRegisterNodeFn(KNodeCallback fn) { SetRegisterNodeFn(fn); }
 LUMIVA_EXPORT void g_SetUnregisterNodeFn(KNodeCallback fn) { SetUnregisterNodeFn(fn); }
 
-LUMIVA_EXPORT IKDrawShell* CreateLumivaShell4() { return new (std::nothrow) KDrawShell(); }
+LUMIVA_EXPORT IKDrawShell* CreateLumivaShell4() {
+    ArmModuleTeardown();
+    return new (std::nothrow) KDrawShell();
+}
 
 LUMIVA_EXPORT void* CreateScenePlaceC() { return g_pDrawShell ? static_cast<IScenePlace*>(ScenePlacePointer()) : nullptr; }
 

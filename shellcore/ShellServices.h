@@ -114,8 +114,31 @@ public:
     // The compose texture of a picture group of `size` (128 or larger).
     virtual IDirect3DTexture9* ComposeTexture(int size) const = 0;
 
+    // --- Calls that reach the host ---
+    // A host may give the shell back (its Release) from any callback; a
+    // Release made while a call is in progress completes when the outermost
+    // one returns, so the caller keeps a working shell until then.
+    virtual void EnterHostCall() = 0;
+    virtual void LeaveHostCall() = 0;
+
 protected:
     ~KShellServices() = default;
+};
+
+// Holds the shell across a call that may reach the host; none: nothing.
+class KShellCallHold {
+public:
+    explicit KShellCallHold(KShellServices* shell) : m_shell(shell) {
+        if (m_shell) m_shell->EnterHostCall();
+    }
+    ~KShellCallHold() {
+        if (m_shell) m_shell->LeaveHostCall();
+    }
+    KShellCallHold(const KShellCallHold&) = delete;
+    KShellCallHold& operator=(const KShellCallHold&) = delete;
+
+private:
+    KShellServices* m_shell;
 };
 
 // The one shell's services; null until the shell is created.

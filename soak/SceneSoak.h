@@ -24,3 +24,9 @@ void SceneLossCycles(const SceneSoakWorld& world, const std::string& data, int c
 // Out of video memory at each creation of the scene's set-up and first
 // frames in turn (every `stride`-th one): the shell and scene go back clean.
 void SceneCreationShortages(const SceneSoakWorld& world, const std::string& data, int stride);
+// The shell given back from inside each callback the module makes; what it
+// leaves goes back through the next shell (soak/SceneCallbackReleases.cpp).
+void SceneCallbackReleases(const SceneSoakWorld& world, const std::string& data);
+// The shell given back from PaintObject with the whole scene loaded; the
+// scene and the place then stay alive to the end of the process.
+void SceneEndsAliveAfterPaintObjectRelease(const SceneSoakWorld& world, const std::string& data);

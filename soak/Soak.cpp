@@ -249,10 +249,14 @@ int main(int argc, char** argv) {
         SceneLossCycles(scene, root.string(), std::max(1, options.cycles / 10), options.seed);
         const int stride = options.shortageStride > 0 ? options.shortageStride : options.cycles >= 1000 ? 1 : 7;
         SceneCreationShortages(scene, root.string(), stride);
+        SceneCallbackReleases(scene, root.string());
+        world.Finish();
+        // Last: the process ends with this scene and the place alive.
+        SceneEndsAliveAfterPaintObjectRelease(scene, root.string());
     } else {
         soak::Fail("no reference frames");
+        world.Finish();
     }
-    world.Finish();
     std::error_code error;
     fs::remove_all(root, error);
     if (soak::FailureCount()) return 1;

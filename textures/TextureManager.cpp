@@ -73,6 +73,11 @@ void KTextureManager::ReleaseAll() {
     m_device = nullptr;
 }
 
+void KTextureManager::DetachDevice() {
+    for (auto& [name, record] : m_records) UnloadRecord(record);
+    m_device = nullptr;
+}
+
 KTextureRecord* KTextureManager::LoadTexture(const char* fileName, const char* folder, BYTE keep, BYTE fullPath,
                                              BYTE /*load*/) {
     if (!m_device || !fileName) return nullptr;
@@ -127,8 +132,10 @@ KTextureRecord* KTextureManager::FindTexture(const char* name) {
     return record;
 }
 
+// Between devices a record still goes with its last user: its texture went
+// with the device.
 bool KTextureManager::ReleaseTexture(KTextureRecord* record) {
-    if (!record || !m_device) return false;
+    if (!record) return false;
     if (record->refCount > 0) --record->refCount;
     if (record->refCount > 0) return true;
     EraseRecord(record);

@@ -55,6 +55,10 @@ public:
     virtual DWORD GetTotalBytes();
     virtual bool Init(IDirect3DDevice9* device, BYTE useA8R8G8B8, BYTE mip);
     virtual void ReleaseAll();
+    // The device is going: every texture goes back to it, the records stay
+    // for their users (their textures load again once a device comes), and
+    // nothing loads until Init brings one.
+    void DetachDevice();
 
     // Unloads every record that is not kept.
     bool InvalidateDeviceObjects();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "basrel/HostIntegers.h"
 #include "draw2d/text/TextBoxLayout.h"
@@ -23,9 +24,17 @@ void DrawAt(KFont& font, int32_t id, const char* text, int32_t length, float x, 
     font.DrawString(text, x, y, length, xKeep, yKeep, colour, wrapWidth);
 }
 
-KFont* FontForText(KFontTable& fonts, ITextShellServices& shell, int32_t id, const char* text) {
+struct FontRelease {
+    void operator()(KFont* font) const { font->Release(); }
+};
+// The host's picture handler, called while a text is laid out, may release
+// or replace the font of its id: the text holds a reference of its own.
+using KFontHold = std::unique_ptr<KFont, FontRelease>;
+
+KFontHold FontForText(KFontTable& fonts, ITextShellServices& shell, int32_t id, const char* text) {
     if (IsEmpty(text) || shell.IsDeviceLost() || !IsUsableFontId(id)) return nullptr;
-    return fonts.FindFont(id);
+    KFont* font = fonts.FindFont(id);
+    return KFontHold(font ? font->AddRef() : nullptr);
 }
 
 // Puts the screen point of a text box into both forms of its record.
@@ -61,7 +70,7 @@ void CopyOut(KTextRect* hostRecord, const KTextRect& record) { std::memcpy(hostR
 int32_t OutputTextInBox(KFontTable& fonts, ITextShellServices& shell, int32_t id, KTextRect* hostRecord,
                         const char* text, int32_t length, int32_t width, bool floatForm) {
     if (!hostRecord || !IsUsableFontId(id)) return 0;
-    KFont* font = FontForText(fonts, shell, id, text);
+    const KFontHold font = FontForText(fonts, shell, id, text);
     if (!font) return 0;
     KTextCursor cursor;
     cursor.shell = &shell;
@@ -78,7 +87,7 @@ int32_t OutputTextInBox(KFontTable& fonts, ITextShellServices& shell, int32_t id
 
 void OutputText(KFontTable& fonts, ITextShellServices& shell, int32_t id, const char* text, int32_t length,
                 int32_t x, int32_t y, uint32_t colour, int32_t wrapWidth, int32_t z, uint32_t gradient) {
-    KFont* font = FontForText(fonts, shell, id, text);
+    const KFontHold font = FontForText(fonts, shell, id, text);
     if (!font) return;
     float fx = float(x), fy = float(y);
     if (z != kScreenZ) {
@@ -92,7 +101,7 @@ void OutputText(KFontTable& fonts, ITextShellServices& shell, int32_t id, const 
 
 void OutputTextEx(KFontTable& fonts, ITextShellServices& shell, int32_t id, const char* text, int32_t length,
                   float x, float y, uint32_t colour, int32_t wrapWidth, float z, uint32_t gradient) {
-    KFont* font = FontForText(fonts, shell, id, text);
+    const KFontHold font = FontForText(fonts, shell, id, text);
     if (!font) return;
     if (z != float(kScreenZ)) {
         float sz = 0;
@@ -122,7 +131,7 @@ int32_t OutputTextInRectEx(KFontTable& fonts, ITextShellServices& shell, int32_t
 int32_t HitTestText(KFontTable& fonts, ITextShellServices& shell, int32_t x, int32_t y, int32_t id,
                     KTextRect* hostRecord, const char* text, int32_t length, int32_t width) {
     if (!hostRecord || !IsUsableFontId(id)) return -1;
-    KFont* font = FontForText(fonts, shell, id, text);
+    const KFontHold font = FontForText(fonts, shell, id, text);
     if (!font) return -1;
     KTextRect record = CopyIn(hostRecord);
     if (record.z != kScreenZ) {

@@ -6,6 +6,7 @@
 #include "A3eWriter.h"
 #include "effects/BeamFixture.h"
 #include "effects/KChannelMagic.h"
+#include "effects/KLightningCache.h"
 #include "effects/KLightningSet.h"
 #include "effects/KParticleSystem.h"
 #include "lumiva/IK3DEffectNode.h"
@@ -119,6 +120,41 @@ TEST_F(ReleasedHandles, BeamShakeFromTheFileStaysANumber) {
         for (const KSceneVertex& v : beam->Strip()) EXPECT_TRUE(std::isfinite(v.z)) << shake;
         m_shell->ReleaseChannelMagic(beam);
     }
+}
+
+
+// Lightning definitions go with the shell's Release (their textures are of
+// its device) while the sets and the host's handles survive into the next
+// shell: a definition handed in is refused and logged, a set draws nothing
+// and gives nothing back twice.
+TEST_F(ReleasedHandles, LightningOfAReleasedShellIsRefusedByTheNextShell) {
+    KLightning* lightning = m_shell->LoadLightning("fx\\a.ini");
+    KLightningSet* set = m_shell->CreateLightningSet("fx\\set.ini");
+    ASSERT_TRUE(lightning && set);
+    ReleaseShell();
+    MakeCreatedShell();
+    TakeLog();
+    KPrimEffect record{};
+    m_shell->BeginFrame(0, 0xFF000000u, nullptr);
+    record.effect = lightning;
+    m_shell->DrawPrimitives(1, &record, PRIM_LIGHTNING, 0, 0, -1, -1.0f);
+    ExpectOneRefusal("not a lightning of this module");
+    record.effect = set;
+    lumiva::d3d9::ClearRecording();
+    lumiva::d3d9::EnableRecording(true);
+    m_shell->DrawPrimitives(1, &record, PRIM_LIGHTNING_SETS, 0, 0, -1, -1.0f);
+    set->SetStart(0, 0, 0);
+    set->SetEnd(10, 10, 0);
+    lumiva::d3d9::EnableRecording(false);
+    EXPECT_TRUE(Calls("DrawPrimitiveUP").empty() && Calls("DrawPrimitive").empty());
+    m_shell->EndFrame();
+    m_shell->ReleaseLightningSet(set);
+    EXPECT_EQ(LightningCache().LiveCount(), 0u);
+    // The same file loads afresh for the new device.
+    KLightning* again = m_shell->LoadLightning("fx\\a.ini");
+    ASSERT_NE(again, nullptr);
+    m_shell->UnloadLightning("fx\\a.ini");
+    EXPECT_EQ(LightningCache().LiveCount(), 0u);
 }
 
 }  // namespace

@@ -122,6 +122,27 @@ TEST_F(PaintReentryTest, AMapChangeOrFocusJumpFromPaintObjectEndsThePass) {
     EXPECT_TRUE(Place().HasMap());
 }
 
+// The host gives the shell back from PaintObject: the paint goes on with a
+// working shell to its end, where the Release completes.
+TEST_F(PaintReentryTest, TheShellReleasedFromPaintObjectGoesWhenThePaintEnds) {
+    Open();
+    AddThree();
+    KDrawShell* shell = m_shell;
+    bool releasedInside = false;
+    acting.onPaint[1] = [&] {
+        shell->Release();
+        releasedInside = g_pDrawShell == nullptr;
+    };
+    Place().CommitViewCenter();
+    shell->BeginFrame(0, 0xFF000000u, nullptr);
+    Place().Paint();
+    m_shell = nullptr;
+    EXPECT_FALSE(releasedInside);
+    EXPECT_EQ(acting.painted, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(g_pDrawShell, nullptr);
+    EXPECT_EQ(lumiva::d3d9::LiveDeviceCount(), 0u);
+}
+
 // The loader needs the objects lock that painting holds: a frame the host
 // runs from PaintObject goes on without waiting for regions.
 TEST_F(PaintReentryTest, AFrameRunFromPaintObjectDoesNotWaitForRegions) {

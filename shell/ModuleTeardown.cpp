@@ -1,0 +1,45 @@
+#include "shell/ModuleTeardown.h"
+
+#include "effects/K3DEffectSetCache.h"
+#include "effects/KLightningCache.h"
+#include "place/PakPreload.h"
+#include "place/ScenePlace.h"
+#include "scene/KModelManager.h"
+#include "scene/LiveHandles.h"
+#include "scene/KModelProxy.h"
+#include "lumiva/IK3DEffectNode.h"
+#include "lumiva/IK3DSceneNode.h"
+#include "place/RegionPack.h"
+#include "scene/ModelShellSlots.h"
+
+namespace {
+
+// A preload thread that never answers must not hang the host's exit.
+constexpr DWORD kPreloadStopAtUnloadMs = 5000;
+
+struct KModuleTeardown {
+    ~KModuleTeardown() {
+        // The threads read files through the managers emptied below.
+        if (KScenePlace* place = ScenePlacePointer()) place->StopLoaderAtUnload();
+        StopPakPreloadThread(kPreloadStopAtUnloadMs);
+        LightningCache().DestroyAllLightning();
+        if (g_pModelManager) g_pModelManager->ReleaseAll();
+        EffectSetCache().ForgetAllAtUnload();
+    }
+};
+
+}  // namespace
+
+void ArmModuleTeardown() {
+    // Everything the teardown reaches is made before it, so it is gone after it.
+    ScenePlacePointer();
+    LightningCache();
+    EffectSetCache();
+    PakPreloadRunFlag();
+    RegionPackMutex();
+    LiveObjects<KModelProxy>();
+    LiveObjects<IK3DSceneNode>();
+    LiveObjects<IK3DEffectNode>();
+    ModelLock();
+    static KModuleTeardown teardown;
+}
