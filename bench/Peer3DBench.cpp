@@ -45,7 +45,8 @@ D3DCOLOR Colour(const float rgb[3]) {
 // The scene in the shell's device: a vertex and an index buffer a mesh.
 class OurSide {
 public:
-    explicit OurSide(const Scene& scene) : shell_("peer3d"), scene_(scene) {}
+    // `depth` replaces the shell's depth buffer unless it is UNKNOWN.
+    OurSide(const Scene& scene, D3DFORMAT depth) : shell_("peer3d"), scene_(scene), depth_(depth) {}
     ~OurSide() {
         IDirect3DDevice9* device = shell_.shell->GetDevice();
         device->SetTexture(0, nullptr);
@@ -58,6 +59,14 @@ public:
 
     bool Open() {
         IDirect3DDevice9* device = shell_.shell->GetDevice();
+        if (depth_ != D3DFMT_UNKNOWN) {
+            IDirect3DSurface9* depth = nullptr;
+            if (FAILED(device->CreateDepthStencilSurface(peer3d::kWidth, peer3d::kHeight, depth_, D3DMULTISAMPLE_NONE,
+                                                         0, TRUE, &depth, nullptr)))
+                return false;
+            owned_.push_back(depth);
+            device->SetDepthStencilSurface(depth);
+        }
         if (FAILED(device->CreateTexture(peer3d::kTextureSize, peer3d::kTextureSize, 1, 0, D3DFMT_A8R8G8B8,
                                          D3DPOOL_MANAGED, &texture_, nullptr)))
             return false;
@@ -170,6 +179,7 @@ private:
 
     BenchShell shell_;
     const Scene& scene_;
+    D3DFORMAT depth_;
     IDirect3DTexture9* texture_ = nullptr;
     std::vector<Buffers> meshes_;
     std::vector<IUnknown*> owned_;
@@ -241,9 +251,9 @@ std::string Setup(const Scene& scene) {
            "^2";
 }
 
-void BM_Peer3DOursVsIrrlicht(benchmark::State& state) {
+void RunPeer3D(benchmark::State& state, D3DFORMAT depth) {
     const Scene& scene = peer3d::TheScene();
-    OurSide ours(scene);
+    OurSide ours(scene, depth);
     // After the shell: building it resets the device's settings.
     lumiva::d3d9::SetRasterThreadCount(int(state.range(0)));
     if (!ours.Open()) return state.SkipWithError("our device refused the scene");
@@ -300,8 +310,14 @@ void BM_Peer3DOursVsIrrlicht(benchmark::State& state) {
     state.counters["cpu_ratio"] = peerCpuMs > 0 ? oursCpuMs / peerCpuMs : 0;
 }
 
+void BM_Peer3DOursVsIrrlicht(benchmark::State& state) { RunPeer3D(state, D3DFMT_UNKNOWN); }
+
+// The same with a 16-bit depth buffer in place of the shell's D24S8.
+void BM_Peer3DOursVsIrrlichtD16(benchmark::State& state) { RunPeer3D(state, D3DFMT_D16); }
+
 }  // namespace
 
 // Argument: our raster threads (1, and 0 for the processor count); the
 // peer draws on one thread.
 BENCHMARK(BM_Peer3DOursVsIrrlicht)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer3DOursVsIrrlichtD16)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
