@@ -17,8 +17,7 @@
 #include "d3d9/Control.h"
 #include "d3d9/Surface.h"
 #include "d3d9/raster/RasterWorkers.h"
-#include "support/WindowedDevice.h"
-#include "win32/Control.h"
+#include "support/SceneDevice.h"
 
 namespace worker_sleep_thread_test {
 namespace {
@@ -177,35 +176,25 @@ TEST(WorkerSleepThreadTest, ACallerAsleepOnTheLastBandIsWokenWhenItEnds) {
 }
 
 // A frame through the device: the workers sleep after it, and the next
-// frame's first kept draw wakes them before its draws are rasterized.
-class FrameSleepThreadTest : public ::testing::Test {
+// frame's first kept draw wakes them before its draws are rasterized. The
+// device's runs have two bands (two strips of rows), so it has two threads:
+// every run wakes its one worker.
+class FrameSleepThreadTest : public SceneDevice {
 protected:
-    static constexpr UINT kSize = 64;
+    static constexpr int kFrameThreads = 2;
 
     void SetUp() override {
-        lumiva::win32::ResetForTests();
-        lumiva::d3d9::ResetForTests();
-        window_ = CreateWindowExA(0, "Test", "Test", WS_POPUP | WS_VISIBLE, 0, 0, kSize, kSize, nullptr, nullptr,
-                                  nullptr, nullptr);
-        d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d_, nullptr);
-        device_ = CreateScreenTestDevice(d3d_, window_, kSize);
-        ASSERT_NE(device_, nullptr);
-        lumiva::d3d9::SetRasterThreadCount(kThreads);
+        SceneDevice::SetUp();
+        lumiva::d3d9::SetRasterThreadCount(kFrameThreads);
         raster::SetThreadedPixelsForTests(0);  // the small frame reaches the workers
+        MakeDevice();  // inside a scene
         device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
         device_->SetFVF(rastertest::kScreenFvf);
     }
 
     void TearDown() override {
-        if (device_) {
-            EXPECT_EQ(device_->Release(), 0u);
-        }
-        if (d3d_) d3d_->Release();
-        DestroyWindow(window_);
+        SceneDevice::TearDown();
         raster::SetThreadedPixelsForTests(-1);
-        lumiva::d3d9::ResetForTests();
-        lumiva::win32::ResetForTests();
     }
 
     void DrawQuad(float x0, float x1, D3DCOLOR c) {
@@ -216,7 +205,8 @@ protected:
         ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(quad[0])), D3D_OK);
     }
 
-    D3DCOLOR Pixel(UINT x, UINT y) {
+    // The back buffer's bytes as they are now: no lock, so kept draws stay kept.
+    D3DCOLOR RawPixel(UINT x, UINT y) {
         IDirect3DSurface9* back = nullptr;
         device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
         const std::vector<BYTE>& bytes = lumiva::d3d9::AsSurface(back)->Pixels().bytes;
@@ -225,40 +215,34 @@ protected:
         back->Release();
         return c | 0xFF000000u;
     }
-
-    HWND window_ = nullptr;
-    IDirect3D9* d3d_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;
 };
 
 // With the workers' own spins: after a frame they go to sleep of
-// themselves; the first kept draw of the next frame wakes each of them, the
-// draws after it do not post, and the frame's pixels come at its end, from
-// a run that wakes them again.
+// themselves; the first kept draw of the next frame wakes them, the draws
+// after it do not post, and the frame's pixels come at its end, from a run
+// that wakes them again.
 TEST_F(FrameSleepThreadTest, WorkersSleepBetweenFramesAndTheFirstKeptDrawWakesThem) {
     SleepWatch watch;
-    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
-    ASSERT_EQ(device_->BeginScene(), D3D_OK);
     DrawQuad(0, float(kSize), 0xFF0000FFu);
     ASSERT_EQ(device_->EndScene(), D3D_OK);
-    watch.WaitForWorkersIdle(kThreads - 1);
+    watch.WaitForWorkersIdle(kFrameThreads - 1);
 
     ASSERT_EQ(device_->BeginScene(), D3D_OK);
     const int asleep = watch.WorkerWakes();
     const uint64_t posts = raster::WorkerPostsForTests();
-    DrawQuad(0, 32, 0xFFFF0000u);
+    DrawQuad(0, 16, 0xFFFF0000u);
     EXPECT_EQ(raster::WorkerPostsForTests(), posts + 1);
-    watch.WaitForWorkersIdle(kThreads - 1);
-    EXPECT_EQ(watch.WorkerWakes(), asleep + kThreads - 1);
-    EXPECT_EQ(Pixel(8, 8), 0xFF0000FFu);  // kept, not drawn yet
+    watch.WaitForWorkersIdle(kFrameThreads - 1);
+    EXPECT_EQ(watch.WorkerWakes(), asleep + kFrameThreads - 1);
+    EXPECT_EQ(RawPixel(4, 4), 0xFF0000FFu);  // kept, not drawn yet
     const int warmed = watch.WorkerWakes();
-    DrawQuad(32, 64, 0xFF00FF00u);
+    DrawQuad(16, 32, 0xFF00FF00u);
     EXPECT_EQ(raster::WorkerPostsForTests(), posts + 1);
     ASSERT_EQ(device_->EndScene(), D3D_OK);
-    EXPECT_EQ(Pixel(8, 8), 0xFFFF0000u);
-    EXPECT_EQ(Pixel(40, 8), 0xFF00FF00u);
-    watch.WaitForWorkersIdle(kThreads - 1);
-    EXPECT_EQ(watch.WorkerWakes(), warmed + kThreads - 1);
+    EXPECT_EQ(RawPixel(4, 4), 0xFFFF0000u);
+    EXPECT_EQ(RawPixel(20, 4), 0xFF00FF00u);
+    watch.WaitForWorkersIdle(kFrameThreads - 1);
+    EXPECT_EQ(watch.WorkerWakes(), warmed + kFrameThreads - 1);
 }
 
 }  // namespace
