@@ -133,9 +133,9 @@ void SayOnce(const std::string& line) {
 // Our frame against the peer's, then the timed rounds. Without the peer,
 // our side is timed alone and the label says why.
 void RunPeer3D(benchmark::State& state, const std::string& name, int ourThreads,
-               const std::function<OpenedPeer(const Scene&)>& open) {
+               const std::function<OpenedPeer(const Scene&)>& open, D3DFORMAT depth = D3DFMT_UNKNOWN) {
     const Scene& scene = peer3d::TheScene();
-    peer3d::OurSide ours(scene);
+    peer3d::OurSide ours(scene, depth);
     if (!ours.Open()) return state.SkipWithError("our device refused the scene");
     // After the shell: building it resets the device's settings.
     std::string wrong = SetOurThreads(ourThreads);
@@ -178,6 +178,11 @@ void BM_Peer3DOursVsIrrlicht(benchmark::State& state) {
     RunPeer3D(state, "irrlicht", int(state.range(0)), OpenIrrlicht);
 }
 
+// The same with a 16-bit depth buffer in place of the shell's D24S8.
+void BM_Peer3DOursVsIrrlichtD16(benchmark::State& state) {
+    RunPeer3D(state, "irrlicht", int(state.range(0)), OpenIrrlicht, D3DFMT_D16);
+}
+
 void BM_Peer3DOursVsLlvmpipe(benchmark::State& state) {
     const int lpThreads = int(state.range(1));
     RunPeer3D(state, "llvmpipe", int(state.range(0)), [lpThreads](const Scene&) { return OpenLlvmpipe(lpThreads); });
@@ -187,6 +192,7 @@ void BM_Peer3DOursVsLlvmpipe(benchmark::State& state) {
 
 // Irrlicht draws on one thread; ours on one, then on eight.
 BENCHMARK(BM_Peer3DOursVsIrrlicht)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer3DOursVsIrrlichtD16)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 // llvmpipe on its drawing thread against ours on one; eight rasterizer
 // threads against our eight.
 BENCHMARK(BM_Peer3DOursVsLlvmpipe)

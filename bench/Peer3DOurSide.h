@@ -32,7 +32,9 @@ inline D3DCOLOR Colour(const float rgb[3]) {
 // The scene in the shell's device: a vertex and an index buffer a mesh.
 class OurSide {
 public:
-    explicit OurSide(const Scene& scene) : shell_("peer3d"), scene_(scene) {}
+    // `depth` replaces the shell's depth buffer unless it is UNKNOWN.
+    explicit OurSide(const Scene& scene, D3DFORMAT depth = D3DFMT_UNKNOWN)
+        : shell_("peer3d"), scene_(scene), depth_(depth) {}
     ~OurSide() {
         IDirect3DDevice9* device = shell_.shell->GetDevice();
         device->SetTexture(0, nullptr);
@@ -45,6 +47,14 @@ public:
 
     bool Open() {
         IDirect3DDevice9* device = shell_.shell->GetDevice();
+        if (depth_ != D3DFMT_UNKNOWN) {
+            IDirect3DSurface9* depth = nullptr;
+            if (FAILED(device->CreateDepthStencilSurface(kWidth, kHeight, depth_, D3DMULTISAMPLE_NONE, 0, TRUE, &depth,
+                                                         nullptr)))
+                return false;
+            owned_.push_back(depth);
+            device->SetDepthStencilSurface(depth);
+        }
         if (FAILED(device->CreateTexture(kTextureSize, kTextureSize, 1, 0, D3DFMT_A8R8G8B8,
                                          D3DPOOL_MANAGED, &texture_, nullptr)))
             return false;
@@ -157,6 +167,7 @@ private:
 
     BenchShell shell_;
     const Scene& scene_;
+    D3DFORMAT depth_;
     IDirect3DTexture9* texture_ = nullptr;
     std::vector<Buffers> meshes_;
     std::vector<IUnknown*> owned_;

@@ -218,8 +218,10 @@ void FillDepthStencil(PixelBuffer& into, const RECT& area, bool depth, float z, 
     uint32_t written = 0, kept = 0;
     std::memcpy(&written, zeros, 4);
     std::memcpy(&kept, ones, 4);
-    kept &= ~written;
     const size_t size = size_t(info->bytesPerPixel);
+    // Only the pixel's own bytes: the unused ones of a 16-bit pixel would
+    // read as kept and turn a D16 clear into a read and a write a pixel.
+    kept &= ~written & (size == 4 ? ~0u : (1u << (8 * size)) - 1);
     if (area.right <= area.left || area.bottom <= area.top) return;
     if (kept == 0) {
         BYTE pixel[4];

@@ -69,14 +69,17 @@ StateBlock SceneStates(D3DFORMAT target, uint32_t colorOp, uint32_t alphaOp, boo
     return s;
 }
 
+int DepthBytes(D3DFORMAT depthFormat) { return depthFormat == D3DFMT_D16 ? 2 : 4; }
+
 // The triangles drawn in `first`, then again in `second` where given; the
-// depth buffer's stencil bytes start at 0xA5 and must stay.
+// depth buffer's stencil bytes start at 0xA5 and must stay (a 16-bit
+// buffer's words alternate 0xFFA5 and 0xFFFF).
 Frame Render(const StateBlock& first, const StateBlock* second, const Texture& tex, D3DFORMAT depthFormat,
              D3DFORMAT target, uint32_t seed, bool fast) {
     SetFastPathsEnabled(fast);
     Target t(kWidth, 0xFF302010u, target);
     t.view.height = kHeight;
-    Surface depth(depthFormat, kWidth, kHeight, 4);
+    Surface depth(depthFormat, kWidth, kHeight, DepthBytes(depthFormat));
     for (size_t i = 0; i < depth.bytes.size(); ++i) depth.bytes[i] = i % 4 == 0 ? 0xA5 : 0xFF;
     const std::vector<SceneVtx> triangles = SmallTriangles(seed);
     const uint32_t count = uint32_t(triangles.size() / 3);
@@ -96,11 +99,11 @@ struct Avx2Level {
 };
 
 bool PlansPixelLists(const StateBlock& s, const Texture& tex, D3DFORMAT depthFormat) {
-    return PlanWithDepth(s, tex, depthFormat, 4).scenePixels != nullptr;
+    return PlanWithDepth(s, tex, depthFormat, DepthBytes(depthFormat)).scenePixels != nullptr;
 }
 
-// Over the stage operations, both target formats, the 24-bit depth formats
-// with and without writes and the depth functions: the frames drawn with
+// Over the stage operations, both target formats, the 24-bit and 16-bit
+// depth formats with and without writes and the depth functions: the frames drawn with
 // pixel lists are the general span's. After a frame that wrote depths, the
 // triangles are drawn again under a depth test that turns on equal depths,
 // which shows any depth that differs.
@@ -114,7 +117,7 @@ TEST(ScenePixelLists, SmallPerspectiveTrianglesMatchTheGeneralPath) {
                                {D3DTOP_SELECTARG2, D3DTOP_MODULATE}};
     const uint32_t redrawTests[] = {D3DCMP_EQUAL, D3DCMP_NOTEQUAL, D3DCMP_GREATEREQUAL, D3DCMP_LESS};
     int n = 0;
-    for (D3DFORMAT depthFormat : {D3DFMT_D24S8, D3DFMT_D24X8})
+    for (D3DFORMAT depthFormat : {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D16})
         for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8})
             for (const auto& op : ops)
                 for (bool writeDepth : {true, false}) {
@@ -159,20 +162,22 @@ TEST(ScenePixelLists, TrianglesSplitAcrossStripsMatchTheGeneralPath) {
     Sequence seq{77};
     const Texture tex = MakeTexture(D3DFMT_A8R8G8B8, seq);
     const StateBlock s = SceneStates(D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTOP_MODULATE, true, D3DCMP_LESSEQUAL);
-    const Frame general = Render(s, nullptr, tex, D3DFMT_D24S8, D3DFMT_X8R8G8B8, 5, false);
-    Strips strips;
-    const Frame listed = Render(s, nullptr, tex, D3DFMT_D24S8, D3DFMT_X8R8G8B8, 5, true);
-    EXPECT_TRUE(listed == general);
+    for (D3DFORMAT depthFormat : {D3DFMT_D24S8, D3DFMT_D16}) {
+        const Frame general = Render(s, nullptr, tex, depthFormat, D3DFMT_X8R8G8B8, 5, false);
+        Strips strips;
+        const Frame listed = Render(s, nullptr, tex, depthFormat, D3DFMT_X8R8G8B8, 5, true);
+        EXPECT_TRUE(listed == general) << "depth " << depthFormat;
+    }
 }
 
-// Lists need a depth they can read as 24 bits of a 32-bit word, and the plain
-// (opaque, untested) shading.
+// Lists need a depth below 32 bits (24 bits of a 32-bit word or a 16-bit
+// one), and the plain (opaque, untested) shading.
 TEST(ScenePixelLists, OtherDepthsAndBlendingKeepTheRowSpans) {
     Sequence seq{3};
     const Texture tex = MakeTexture(D3DFMT_A8R8G8B8, seq);
     StateBlock s = SceneStates(D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTOP_MODULATE, true, D3DCMP_LESSEQUAL);
-    EXPECT_FALSE(PlansPixelLists(s, tex, D3DFMT_D16));
     EXPECT_FALSE(PlansPixelLists(s, tex, D3DFMT_D32));
+    EXPECT_FALSE(PlansPixelLists(s, tex, D3DFMT_D16_LOCKABLE));
     s.render[D3DRS_ALPHABLENDENABLE] = TRUE;
     EXPECT_FALSE(PlansPixelLists(s, tex, D3DFMT_D24S8));
 }

@@ -56,7 +56,7 @@ inline ListedPlanes ListedPlanesOf(const Gradients& g) {
 using ListedTriangleFn = void (*)(const PixelState& ps, const ListedPlanes& planes, const ListedTriangle& t);
 
 // The list shading a planned draw allows, or null: the scene span's plain
-// eight-pixel shading on one level, the depth untested or 24-bit.
+// eight-pixel shading on one level, the depth untested, 24-bit or 16-bit.
 ListedTriangleFn ScenePixelsFor(const PixelState& ps, bool mip);
 
 #if defined(__x86_64__)

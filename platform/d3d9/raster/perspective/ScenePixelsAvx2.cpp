@@ -141,19 +141,28 @@ struct ListShading {
     double depthScale;
 };
 
-// The stored depths of eight pixels one by one, straight into the lanes: a
+// The stored words of eight pixels one by one, straight into the lanes: a
 // gather costs more on some processors, and lanes stored to memory one by
-// one and read back whole stall the read.
+// one and read back whole stall the read. 16-bit depths come zero-extended.
+template <int kDepthBytes>
 SHADE_INLINE V StoredDepths(const uint8_t* depth, const int32_t* offsets) {
     auto at = [&](int j) {
-        uint32_t v;
-        std::memcpy(&v, depth + offsets[j], 4);
-        return int32_t(v);
+        if constexpr (kDepthBytes == 2) {
+            uint16_t v;
+            std::memcpy(&v, depth + offsets[j], 2);
+            return int32_t(v);
+        } else {
+            uint32_t v;
+            std::memcpy(&v, depth + offsets[j], 4);
+            return int32_t(v);
+        }
     };
     return _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
 }
 
-// Shades pixels [0, count) of the list, none of them twice.
+// Shades pixels [0, count) of the list, none of them twice. The depth is a
+// 16-bit word (kDepthBytes 2) or 24 bits over 8 stencil bits that stay.
+template <int kDepthBytes>
 void ShadeList(const ListShading& s, PixelList& list) {
     list.Pad();
     const PixelState& ps = s.ps;
@@ -171,8 +180,9 @@ void ShadeList(const ListShading& s, PixelList& list) {
         if (depthTested) {
             depth = Joined(Lanes::Depths(At(t.z, fx[0], fy[0]), s.depthScale),
                            Lanes::Depths(At(t.z, fx[1], fy[1]), s.depthScale));
-            stored = StoredDepths(ps.depth.bits, list.depthAt + i);
-            passing &= DepthPasses(depth, _mm256_srli_epi32(stored, 8), ps.fastStage.scene.depthTest);
+            stored = StoredDepths<kDepthBytes>(ps.depth.bits, list.depthAt + i);
+            const V old = kDepthBytes == 2 ? stored : _mm256_srli_epi32(stored, 8);
+            passing &= DepthPasses(depth, old, ps.fastStage.scene.depthTest);
             if (passing == 0) continue;
         }
         const V live = LiveLanes(passing);
@@ -191,14 +201,17 @@ void ShadeList(const ListShading& s, PixelList& list) {
         }
         alignas(32) uint32_t colours[8], depths[8];
         _mm256_store_si256(reinterpret_cast<V*>(colours), colour);
-        if (depthWrite) {
+        if (depthWrite && kDepthBytes == 2) {
+            _mm256_store_si256(reinterpret_cast<V*>(depths), depth);
+        } else if (depthWrite) {
             // 24 bits over the stencil's 8, which stay.
             const V kept = _mm256_and_si256(stored, Splat(0xFF));
             _mm256_store_si256(reinterpret_cast<V*>(depths), _mm256_or_si256(_mm256_slli_epi32(depth, 8), kept));
         }
         for (uint32_t bits = passing; bits != 0; bits &= bits - 1) {
             const int j = __builtin_ctz(bits);
-            if (depthWrite) std::memcpy(ps.depth.bits + list.depthAt[i + j], &depths[j], 4);
+            // The low bytes of each lane: a 16-bit depth is its low word.
+            if (depthWrite) std::memcpy(ps.depth.bits + list.depthAt[i + j], &depths[j], kDepthBytes);
             std::memcpy(ps.target.bits + list.at[i + j], &colours[j], 4);
         }
     }
@@ -220,7 +233,7 @@ SHADE_INLINE uint32_t CoveredLanes(const V row[3], const V across[3][2], uint32_
 
 // The triangle's rows into lists, each shaded when it fills; a box at most
 // eight pixels wide (most are) tests and lists one half.
-template <bool kWide>
+template <bool kWide, int kDepthBytes>
 void ListRows(const ListShading& s, const ListedTriangle& t) {
     const PixelState& ps = s.ps;
     const V iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -240,6 +253,8 @@ void ListRows(const ListShading& s, const ListedTriangle& t) {
         const int32_t y = t.top + j;
         const V x = _mm256_add_epi32(Splat(t.left + __builtin_ctz(covered)), iota), x8 = _mm256_add_epi32(x, Splat(8));
         const V bytes = _mm256_slli_epi32(x, 2), bytes8 = _mm256_slli_epi32(x8, 2);
+        constexpr int kDepthShift = kDepthBytes == 2 ? 1 : 2;
+        const V depthBytes = _mm256_slli_epi32(x, kDepthShift), depthBytes8 = _mm256_slli_epi32(x8, kDepthShift);
         const V rowAt = Splat(y * ps.target.pitch), depthRowAt = Splat(ps.depthTest ? y * ps.depth.pitch : 0);
         auto put = [&](int32_t* lanes, V first, V second) {
             _mm256_storeu_si256(reinterpret_cast<V*>(lanes + list.count), first);
@@ -248,11 +263,17 @@ void ListRows(const ListShading& s, const ListedTriangle& t) {
         put(list.x, x, x8);
         put(list.y, Splat(y), Splat(y));
         put(list.at, _mm256_add_epi32(rowAt, bytes), _mm256_add_epi32(rowAt, bytes8));
-        put(list.depthAt, _mm256_add_epi32(depthRowAt, bytes), _mm256_add_epi32(depthRowAt, bytes8));
+        put(list.depthAt, _mm256_add_epi32(depthRowAt, depthBytes), _mm256_add_epi32(depthRowAt, depthBytes8));
         list.count += __builtin_popcount(covered);
-        if (list.count >= kListPixels) ShadeList(s, list);
+        if (list.count >= kListPixels) ShadeList<kDepthBytes>(s, list);
     }
-    if (list.count > 0) ShadeList(s, list);
+    if (list.count > 0) ShadeList<kDepthBytes>(s, list);
+}
+
+template <int kDepthBytes>
+void ListTriangle(const ListShading& s, const ListedTriangle& t) {
+    if (t.width > 8) ListRows<true, kDepthBytes>(s, t);
+    else ListRows<false, kDepthBytes>(s, t);
 }
 
 }  // namespace
@@ -260,8 +281,8 @@ void ListRows(const ListShading& s, const ListedTriangle& t) {
 void ShadeListedTriangleAvx2(const PixelState& ps, const ListedPlanes& planes, const ListedTriangle& t) {
     const SceneShadeSetup& shade = ps.fastStage.scene.vectorShade;
     const ListShading s{ps, shade, PlanesOf(ps, planes), UniformLevel(shade.levels[0]), double(DepthMax(ps.depth.format))};
-    if (t.width > 8) ListRows<true>(s, t);
-    else ListRows<false>(s, t);
+    if (ps.depthTest && ps.depth.format == D3DFMT_D16) ListTriangle<2>(s, t);
+    else ListTriangle<4>(s, t);
 }
 
 }  // namespace raster::fast

@@ -7,6 +7,8 @@
 
 #include "d3d9/raster/perspective/SceneShadeLanesAvx2.h"
 
+#include <cstring>
+
 namespace raster::fast {
 
 namespace {
@@ -59,15 +61,31 @@ SHADE_INLINE void ShadeEight(const SceneShadeSetup& s, const SceneRun& run, int 
 
 }  // namespace
 
-uint32_t DepthPassesAvx2(const uint32_t* depth, const uint8_t* stored, int n, bool shifted, bool less, bool equal,
-                         bool greater) {
+namespace {
+
+// Eight stored depths from pixel i on, the live lanes' only: no byte past
+// the row's n pixels is read.
+SHADE_INLINE V StoredLanes(const uint8_t* stored, int i, int n, StoredDepths layout, V live) {
+    if (layout != StoredDepths::kHalfWords) {
+        const V words = _mm256_maskload_epi32(reinterpret_cast<const int*>(stored + 4 * i), live);
+        return layout == StoredDepths::kShifted ? _mm256_srli_epi32(words, 8) : words;
+    }
+    alignas(16) uint16_t half[8] = {};
+    if (n - i >= 8) std::memcpy(half, stored + 2 * i, 16);
+    else std::memcpy(half, stored + 2 * i, size_t(n - i) * 2);
+    return _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(half)));
+}
+
+}  // namespace
+
+uint32_t DepthPassesAvx2(const uint32_t* depth, const uint8_t* stored, int n, StoredDepths layout, bool less,
+                         bool equal, bool greater) {
     const V sign = Splat(int32_t(0x80000000u));  // unsigned order by signed compares
     const V lessMask = Splat(less ? -1 : 0), equalMask = Splat(equal ? -1 : 0), greaterMask = Splat(greater ? -1 : 0);
     uint32_t passing = 0;
     for (int i = 0; i < n; i += 8) {
         const V live = LiveLanes(n - i >= 8 ? 0xFFu : (1u << (n - i)) - 1);
-        V old = _mm256_maskload_epi32(reinterpret_cast<const int*>(stored + 4 * i), live);
-        if (shifted) old = _mm256_srli_epi32(old, 8);
+        V old = StoredLanes(stored, i, n, layout, live);
         const V value = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const V*>(depth + i)), sign);
         old = _mm256_xor_si256(old, sign);
         const V passes = _mm256_or_si256(

@@ -263,8 +263,11 @@ void SceneTexturedSpan(const PixelState& ps, const Gradients& g, int y, int x0, 
     const bool plain = false, scaled = false;
 #endif
     const AlphaTestMasks& alphaTest = fs.alphaTest;
-    // 32-bit depths are tested eight at a time where the processor has AVX2.
-    [[maybe_unused]] const bool vectorDepth = Z::kTested && Z::kBytes == 4 && avx2;
+    // Depths are tested eight at a time where the processor has AVX2.
+    [[maybe_unused]] const bool vectorDepth = Z::kTested && avx2;
+    [[maybe_unused]] constexpr StoredDepths kLayout = Depth == D3DFMT_D24X8 ? StoredDepths::kShifted
+                                                      : Z::kBytes == 2     ? StoredDepths::kHalfWords
+                                                                           : StoredDepths::kWords;
     // The eight-pixel shading's levels may come in single precision: its
     // stage neither scales nor tests a channel, so a step in a texel stays
     // a step in the pixel.
@@ -282,8 +285,8 @@ void SceneTexturedSpan(const PixelState& ps, const Gradients& g, int y, int x0, 
                 passing = 0;
 #if defined(__x86_64__)
                 if (vectorDepth)
-                    passing = DepthPassesAvx2(run.depth, depthRow + start * Z::kBytes, n, Depth == D3DFMT_D24X8,
-                                              depthTest.less, depthTest.equal, depthTest.greater);
+                    passing = DepthPassesAvx2(run.depth, depthRow + start * Z::kBytes, n, kLayout, depthTest.less,
+                                              depthTest.equal, depthTest.greater);
                 else
 #endif
                     for (int i = 0; i < n; ++i)

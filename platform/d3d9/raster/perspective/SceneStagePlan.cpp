@@ -60,7 +60,9 @@ ListedTriangleFn ScenePixelsFor(const PixelState& ps, bool mip) {
     if (!offsetsFit(ps.target)) return nullptr;
     if (ps.depthTest) {
         const D3DFORMAT depth = ps.depth.format;
-        if (depth != D3DFMT_D24S8 && depth != D3DFMT_D24X8 && depth != D3DFMT_D24X4S4) return nullptr;
+        // 32-bit depths do not fit the lanes' quantizing (below 2^31).
+        if (depth != D3DFMT_D24S8 && depth != D3DFMT_D24X8 && depth != D3DFMT_D24X4S4 && depth != D3DFMT_D16)
+            return nullptr;
         if (!offsetsFit(ps.depth)) return nullptr;
     }
     return &ShadeListedTriangleAvx2;

@@ -101,7 +101,8 @@ void FrameBins::TrianglePair(const RasterContext& ctx, const ScreenVertex* const
 }
 
 // Each deferred draw writes only its own bins, so the draws run side by
-// side; what they make does not depend on the thread.
+// side; what they make does not depend on the thread. The strips' run
+// follows at once.
 void FrameBins::AssembleDeferred() {
     if (deferredVertices_ == 0) return;
     const bool worthThreads = int64_t(deferredVertices_) * kPixelsPerVertex >= ThreadedPixels();
@@ -111,7 +112,7 @@ void FrameBins::AssembleDeferred() {
             Run& run = runs_[size_t(job)];
             if (!run.assembled) Assemble(run);
         },
-        worthThreads ? RasterThreads() : 1);
+        worthThreads ? RasterThreads() : 1, NextRun::kSoon);
 }
 
 size_t FrameBins::StripCount() const {

@@ -28,15 +28,32 @@ void CpuRelax() {
 #endif
 }
 
-// Pauses a thread spins before it sleeps (4,096 are some tens of
-// microseconds): draws come in bursts, and a sleeping worker costs the
-// caller a system call and a wake-up that can take longer than a band's work.
-constexpr int kSpinPauses = 1 << 12;
-// Longer waits, some hundreds of microseconds: a warmed-up worker's, which
-// has the rest of a frame's draws to cover and ends at the first run; and
-// the caller's for the last bands of its run, which costs no other thread
-// and spares the end of every run a wake-up.
-constexpr int kLongSpinPauses = 1 << 15;
+// Pauses a waiting thread spins before it sleeps on the condition
+// variable, by what it waits for. A worker with nothing announced spins
+// only a few microseconds: a frame's runs come in bursts, and between
+// frames its spinning takes processors the host's own threads want. After
+// a run that another follows at once, and after a warm-up, the next run is
+// due within some tens of microseconds, less than a sleep and its wake-up
+// cost. The caller waiting for its run's last bands spins longest: that
+// costs no other thread and spares the end of every run a wake-up.
+constexpr WorkerSpins kDefaultSpins = {1 << 8, 1 << 12, 1 << 12, 1 << 15};
+
+std::atomic<int> g_spinPauses[4] = {kDefaultSpins.idle, kDefaultSpins.soon, kDefaultSpins.warmed,
+                                     kDefaultSpins.caller};
+std::mutex g_hookMutex;
+BandOrderHook g_bandOrder;
+WorkerSleepHook g_sleepHook;
+
+enum SpinKind { kIdleSpin, kSoonSpin, kWarmedSpin, kCallerSpin };
+
+int SpinPauses(SpinKind kind) { return g_spinPauses[kind].load(std::memory_order_relaxed); }
+
+// Tells a test's hook that a thread goes to sleep or has woken; the hook
+// is read under its lock, which only the sleeping path pays for.
+void NoteSleep(Sleeper who, bool asleep, uint64_t post) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    if (g_sleepHook) g_sleepHook(who, asleep, post);
+}
 
 int64_t ThreadCpuNanoseconds(clockid_t clock) {
     timespec used{};
@@ -47,22 +64,22 @@ int64_t ThreadCpuNanoseconds(clockid_t clock) {
 // One set of bands at a time. The run's band count and next band share one
 // word, so a worker claims a band of whichever run is current and reads
 // the job only after the claim: a worker that wakes late never runs a job
-// that has returned. Workers spin briefly for the next run, then sleep.
+// that has returned. Each post says how long the workers spin for the next
+// one before they sleep; `posted_` is the generation they sleep on, so a
+// post made while a worker is on its way to sleep is never missed.
 class WorkerPool {
 public:
     ~WorkerPool() { Stop(); }
 
-    void Run(int threads, int bands, BandJob job) {
+    // The pool keeps `poolThreads` - 1 workers whatever a run uses: a run
+    // of few bands wakes fewer of them rather than making the pool again.
+    void Run(int poolThreads, int threads, int bands, BandJob job, NextRun next) {
         std::lock_guard<std::mutex> runLock(runMutex_);  // one draw's bands at a time
-        EnsureWorkers(threads - 1);
+        EnsureWorkers(poolThreads - 1);
         job_ = &job;
         unfinished_.store(bands, std::memory_order_relaxed);
         ticket_.store(uint64_t(uint32_t(bands)) << 32, std::memory_order_release);
-        posted_.fetch_add(1, std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_seq_cst) > 0) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            wake_.notify_all();
-        }
+        Post(next == NextRun::kSoon ? kSoonSpin : kIdleSpin, threads - 1);
         TakeBands();
         WaitUntilFinished();
     }
@@ -74,16 +91,10 @@ public:
         std::unique_lock<std::mutex> runLock(runMutex_, std::try_to_lock);
         if (!runLock.owns_lock()) return;
         EnsureWorkers(threads - 1);
-        // A post without bands: the workers claim nothing and wait again,
-        // the longer wait since it is this post they saw. It is noted
-        // before it is made, so no worker sees it first; runs post only
-        // under runMutex_, held here.
-        warmPost_.store(posted_.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
-        posted_.fetch_add(1, std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
-        std::lock_guard<std::mutex> lock(mutex_);
-        wake_.notify_all();
+        Post(kWarmedSpin, threads - 1);  // without bands: the workers claim nothing and wait again
     }
+
+    uint64_t Posts() const { return posted_.load(std::memory_order_seq_cst); }
 
     // Workers that were stopped left their time behind, so the sum only grows.
     WorkerCpuTime CpuTime() {
@@ -99,7 +110,20 @@ public:
         return out;
     }
 
+
 private:
+    // Spinning workers see the post at once; `wanted` sleeping ones are
+    // woken. One left asleep wakes at a later post (its generation has
+    // passed by then), so none ever sleeps through work it is needed for.
+    void Post(SpinKind spinAfter, int wanted) {
+        spinAfter_.store(spinAfter, std::memory_order_relaxed);
+        posted_.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (wanted >= int(workers_.size())) return wake_.notify_all();
+        for (int i = 0; i < wanted; ++i) wake_.notify_one();
+    }
+
     void EnsureWorkers(int wanted) {
         if (int(workers_.size()) == wanted) return;
         Stop();
@@ -125,8 +149,9 @@ private:
 
     void WorkerLoop(uint64_t seen) {
         for (;;) {
-            const bool warmed = seen == warmPost_.load(std::memory_order_acquire);
-            seen = AwaitPost(seen, warmed ? kLongSpinPauses : kSpinPauses);
+            // The spin the latest post asked for; one made meanwhile is seen
+            // at the first look below.
+            seen = AwaitPost(seen, SpinPauses(SpinKind(spinAfter_.load(std::memory_order_relaxed))));
             if (stopping_.load(std::memory_order_acquire)) return;
             TakeBands();
         }
@@ -138,11 +163,15 @@ private:
             if (now != seen) return now;
             CpuRelax();
         }
-        std::unique_lock<std::mutex> lock(mutex_);
-        sleepers_.fetch_add(1, std::memory_order_seq_cst);
+        NoteSleep(Sleeper::kWorker, true, seen);
         uint64_t now;
-        wake_.wait(lock, [&] { return (now = posted_.load(std::memory_order_seq_cst)) != seen; });
-        sleepers_.fetch_sub(1, std::memory_order_relaxed);
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            wake_.wait(lock, [&] { return (now = posted_.load(std::memory_order_seq_cst)) != seen; });
+            sleepers_.fetch_sub(1, std::memory_order_relaxed);
+        }
+        NoteSleep(Sleeper::kWorker, false, now);
         return now;
     }
 
@@ -171,14 +200,18 @@ private:
     }
 
     void WaitUntilFinished() {
-        for (int i = 0; i < kLongSpinPauses; ++i) {
+        for (int i = SpinPauses(kCallerSpin); i > 0; --i) {
             if (unfinished_.load(std::memory_order_acquire) == 0) return;
             CpuRelax();
         }
-        std::unique_lock<std::mutex> lock(mutex_);
-        callerSleeping_.store(true, std::memory_order_seq_cst);
-        done_.wait(lock, [&] { return unfinished_.load(std::memory_order_seq_cst) == 0; });
-        callerSleeping_.store(false, std::memory_order_relaxed);
+        NoteSleep(Sleeper::kCaller, true, 0);
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            callerSleeping_.store(true, std::memory_order_seq_cst);
+            done_.wait(lock, [&] { return unfinished_.load(std::memory_order_seq_cst) == 0; });
+            callerSleeping_.store(false, std::memory_order_relaxed);
+        }
+        NoteSleep(Sleeper::kCaller, false, 0);
     }
 
     std::mutex runMutex_;
@@ -189,7 +222,7 @@ private:
     std::atomic<uint64_t> ticket_{0};  // band count << 32 | next band
     std::atomic<int> unfinished_{0};
     std::atomic<uint64_t> posted_{0};
-    std::atomic<uint64_t> warmPost_{0};  // the post a warm-up made
+    std::atomic<int> spinAfter_{kIdleSpin};  // the SpinKind the latest post asked for
     std::atomic<int> sleepers_{0};
     std::atomic<bool> callerSleeping_{false};
     std::atomic<bool> stopping_{false};
@@ -200,8 +233,6 @@ constexpr int64_t kThreadedPixels = 1 << 16;
 
 std::atomic<int> g_threads{0};
 std::atomic<int64_t> g_threadedPixels{kThreadedPixels};
-std::mutex g_hookMutex;
-BandOrderHook g_bandOrder;
 
 WorkerPool& Pool() {
     static WorkerPool pool;
@@ -240,6 +271,19 @@ void SetBandOrderForTests(BandOrderHook hook) {
     g_bandOrder = std::move(hook);
 }
 
+void SetWorkerSpinsForTests(const WorkerSpins* spins) {
+    const WorkerSpins& chosen = spins ? *spins : kDefaultSpins;
+    const int pauses[4] = {chosen.idle, chosen.soon, chosen.warmed, chosen.caller};
+    for (int kind = 0; kind < 4; ++kind) g_spinPauses[kind].store(std::max(0, pauses[kind]), std::memory_order_relaxed);
+}
+
+void SetWorkerSleepHookForTests(WorkerSleepHook hook) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_sleepHook = std::move(hook);
+}
+
+uint64_t WorkerPostsForTests() { return Pool().Posts(); }
+
 void WarmWorkers() {
     const int threads = RasterThreads();
     if (threads <= 1) return;
@@ -252,7 +296,7 @@ void WarmWorkers() {
 
 WorkerCpuTime WorkersCpuTime() { return Pool().CpuTime(); }
 
-void RunBands(int bands, BandJob job, int threads) {
+void RunBands(int bands, BandJob job, int threads, NextRun next) {
     threads = std::min({RasterThreads(), threads, bands});
     if (threads <= 1) {
         for (int band = 0; band < bands; ++band) job(band);
@@ -265,7 +309,7 @@ void RunBands(int bands, BandJob job, int threads) {
             return;
         }
     }
-    Pool().Run(threads, bands, job);
+    Pool().Run(RasterThreads(), threads, bands, job, next);
 }
 
 }  // namespace raster

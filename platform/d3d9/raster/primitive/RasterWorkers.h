@@ -41,10 +41,17 @@ private:
     void (*call_)(void*, int);
 };
 
+// Whether the caller starts another run right after this one, with little
+// work of its own between: the workers then wait for it spinning rather
+// than sleeping.
+enum class NextRun { kLater, kSoon };
+
 // Runs job(band) for every band in [0, bands), on the workers and the
-// caller, and returns when all have finished. `threads` caps the threads
-// used (the caller included); RasterThreads() caps it too.
-void RunBands(int bands, BandJob job, int threads);
+// caller, and returns when all have finished. `threads` caps the sleeping
+// workers woken for it (the caller included; workers still awake from the
+// last run may join too); RasterThreads() caps it too, and 1 keeps the run
+// on the caller.
+void RunBands(int bands, BandJob job, int threads, NextRun next = NextRun::kLater);
 
 // Bands are coming soon (a frame's draws are being kept): sleeping workers
 // start spinning now, so that waking them does not delay the run. They go
@@ -65,5 +72,26 @@ WorkerCpuTime WorkersCpuTime();
 // and uses no thread.
 using BandOrderHook = std::function<std::vector<int>(int bands)>;
 void SetBandOrderForTests(BandOrderHook hook);
+
+// Pauses a thread spins for work before it sleeps: a worker with no run
+// announced, after a run that another follows at once, after a warm-up,
+// and the caller waiting for its run's last bands.
+struct WorkerSpins {
+    int idle, soon, warmed, caller;
+};
+// For tests: zeros make every wait sleep at once; null restores the defaults.
+void SetWorkerSpinsForTests(const WorkerSpins* spins);
+
+// For tests: called on a worker's thread as it goes to sleep (asleep true)
+// and when its sleep ends (false), always in pairs, with the post it sleeps
+// past and then the one it woke for (see WorkerPostsForTests); and so on
+// the caller's thread around its sleep for the last bands of a run. It must
+// not start runs.
+enum class Sleeper { kWorker, kCaller };
+using WorkerSleepHook = std::function<void(Sleeper who, bool asleep, uint64_t post)>;
+void SetWorkerSleepHookForTests(WorkerSleepHook hook);
+// For tests: how many times work or a warm-up was posted to the workers;
+// a worker asleep past the latest post has nothing coming.
+uint64_t WorkerPostsForTests();
 
 }  // namespace raster
