@@ -25,7 +25,10 @@ bool KScenePlace::SetCellObstacle(int32_t x, int32_t y, int32_t type) { return m
 bool KScenePlace::ClearCell(int32_t x, int32_t y) { return m_window.ClearCell(x, y); }
 uint32_t KScenePlace::GetOriginalCell(int32_t x, int32_t y) { return m_window.GetOriginalCell(x, y); }
 void KScenePlace::RestoreRegionCells(int32_t x, int32_t y) { m_window.RestoreRegionCells(x, y); }
-void KScenePlace::UnregisterActiveRegions() { m_window.UnregisterActiveRegions(); }
+void KScenePlace::UnregisterActiveRegions() {
+    HostCallScope calls(*this);
+    m_window.UnregisterActiveRegions();
+}
 
 // --- Object selection ---
 
@@ -56,11 +59,15 @@ void KScenePlace::ClearRegionObjectSelection() {
 // --- Mini-map ---
 
 int32_t KScenePlace::PassToHostMiniMap(int32_t value) {
+    HostCallScope calls(*this);
     m_map.PassToHost(value);
     return value;
 }
 
-int32_t KScenePlace::QueryHostMiniMap(int32_t value) { return m_map.QueryHost(value); }
+int32_t KScenePlace::QueryHostMiniMap(int32_t value) {
+    HostCallScope calls(*this);
+    return m_map.QueryHost(value);
+}
 
 bool KScenePlace::GetMiniMapView(KMiniMapView* record) {
     if (record) {
@@ -115,6 +122,7 @@ void KScenePlace::ShowMiniMap(uint32_t flags, uint32_t size) {
 }
 
 void KScenePlace::PaintMiniMap(int32_t x, int32_t y, int32_t a, int32_t b) {
+    HostCallScope calls(*this);
     m_map.Paint(x, y, m_pictureIsCurrent, a, b);
 }
 
