@@ -95,13 +95,14 @@ private:
     }
 };
 
-enum class Where { Add, Update, Merge };
+enum class Where { Add, Update, Merge, Paint };
 
 const char* NameOf(Where where) {
     switch (where) {
         case Where::Add: return "AddObject";
         case Where::Update: return "UpdateObject";
-        default: return "the merge";
+        case Where::Merge: return "the merge";
+        default: return "painting";
     }
 }
 
@@ -129,6 +130,11 @@ protected:
         callbacks.objects[kOtherId] = Place().AddObject(3, kOtherId, kCentreX + 260, kCentreY + 650, 0, kPainted);
         ASSERT_NE(callbacks.objects[kOtherId], nullptr);
         if (where != Where::Add) AddPlayer();
+        // A player without a light of its own: the player's light follows
+        // it, and painting asks where it stands.
+        if (where != Where::Paint) return;
+        Place().UpdateObject(6, kPlayerId, kCentreX + 200, kCentreY + 600, 0, &callbacks.objects[kPlayerId], 2, 0);
+        Place().EnableLightGrid(true);
     }
     void AddPlayer() {
         KSceneObject* added = Place().AddObject(6, kPlayerId, kCentreX + 200, kCentreY + 600, 0, kPainted);
@@ -141,7 +147,8 @@ protected:
             case Where::Update:
                 Place().UpdateObject(6, kPlayerId, kTargetX, kTargetY, 0, &callbacks.objects[kPlayerId], kPainted, 0);
                 break;
-            default: Place().MergeRegionObjects(); break;
+            case Where::Merge: Place().MergeRegionObjects(); break;
+            default: PaintFrames(); break;
         }
     }
     void Cleanup() {
@@ -280,9 +287,8 @@ protected:
     // Whatever else it asks, the place asks where the object it changes
     // stands, whether it is the player and for its light: the actions ran
     // there.
-    void ExpectTheObjectWasAsked() {
-        for (Asked asked : {Asked::Model, Asked::Player, Asked::Light})
-            EXPECT_TRUE(reached.count({asked, kPlayerId, 1})) << NameOf(asked);
+    void ExpectTheObjectWasAsked(std::vector<Asked> questions = {Asked::Model, Asked::Player, Asked::Light}) {
+        for (Asked asked : questions) EXPECT_TRUE(reached.count({asked, kPlayerId, 1})) << NameOf(asked);
     }
 
     std::vector<Action> actions;
@@ -300,6 +306,11 @@ TEST_F(HostCallbackActions, EveryActionFromEveryQuestionWhileAnObjectMoves) {
 TEST_F(HostCallbackActions, EveryActionFromEveryQuestionDuringTheMerge) {
     RunAll(Where::Merge);
     ExpectTheObjectWasAsked();
+}
+TEST_F(HostCallbackActions, EveryActionFromEveryQuestionWhilePainting) {
+    RunAll(Where::Paint);
+    ExpectTheObjectWasAsked({Asked::Model});
+    EXPECT_TRUE(reached.count({Asked::Model, kPlayerId, 2})) << "asked once for the light, once to paint";
 }
 
 // The model the host gave may go while the place still asks about the
