@@ -52,12 +52,14 @@ void AskHostOfObject(KSceneObject& object) {
         object.answers.lightRadius = 0;
         return;
     }
-    // Each answer is read into locals and stored after: the object's words
-    // are read again after every question, as the host may change them.
+    // The object's words and the host are read again after every question:
+    // the host may change either meanwhile.
     KHostObjectLight told{};
     const bool lit = (object.host.flags & kHostObjectHasLight) != 0;
     if (lit) host->GetObjectLight(int32_t(object.wordA), object.host.id, &told);
-    const bool player = int32_t(object.wordA) == kPlayerKind && host->IsPlayerObject(kPlayerKind, object.host.id);
+    host = ScenePlaceHost();
+    const bool player =
+        host && int32_t(object.wordA) == kPlayerKind && host->IsPlayerObject(kPlayerKind, object.host.id);
     KSceneObject::Answers& answers = object.answers;
     answers.player = player;
     answers.lightX = told.x;

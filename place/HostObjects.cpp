@@ -29,17 +29,24 @@ void KSceneObject::MoveTo(int32_t toX, int32_t toY, int32_t duration) {
     // A move the host makes from one of the questions below is its own.
     const bool placing = PlaceIsPlacingObject();
     SetPlaceIsPlacingObject(false);
+    // The host is read again for every question: it may change it meanwhile.
+    const int32_t kind = int32_t(wordA), id = this->host.id;
+    auto model = [kind, id] {
+        IScenePlaceHost* host = ScenePlaceHost();
+        return host ? host->FindObjectModel(kind, id, kHostObjectModel) : nullptr;
+    };
+    KModelProxy* proxy = model();
     IScenePlaceHost* host = ScenePlaceHost();
-    KModelProxy* proxy = host ? host->FindObjectModel(int32_t(wordA), this->host.id, kHostObjectModel) : nullptr;
-    const bool player = host && host->IsPlayerObject(int32_t(wordA), this->host.id);
+    const bool player = host && host->IsPlayerObject(kind, id);
     if (player) {
-        KModelProxy* linked = host->GetLinkedModel(int32_t(wordA), this->host.id);
-        if (!linked) proxy = host->FindObjectModel(int32_t(wordA), this->host.id, kHostObjectModel);
-        host->NotifyModelMove(linked ? linked : proxy);
+        host = ScenePlaceHost();
+        KModelProxy* linked = host ? host->GetLinkedModel(kind, id) : nullptr;
+        if (!linked) proxy = model();
+        if ((host = ScenePlaceHost())) host->NotifyModelMove(linked ? linked : proxy);
     }
     SetPlaceIsPlacingObject(placing);
     if (removed) return;
-    if (host && (player || proxy)) proxy = host->FindObjectModel(int32_t(wordA), this->host.id, kHostObjectModel);
+    if (player || proxy) proxy = model();
     IK3DSceneNode* node = ModelProxyNode(proxy);
     if (!node) {
         SetPosition(toX, toY);
