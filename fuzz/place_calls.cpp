@@ -1,11 +1,15 @@
 // The scene place as a careless or hostile host drives it: IScenePlace
 // calls decoded from the input, with any ints and floats, over a small
 // generated map (loose files and a pack) of which one file at a time is
-// damaged by the input. The host's callbacks act too: a move of the player
-// moves the focus, painting an object moves, removes or adds objects,
-// loads or unloads the map or asks for another paint, and the region ids,
-// lights and models it answers come from the input. The loader and pak
-// preload threads run as they do for a host.
+// damaged by the input. The host's callbacks on its own thread act too:
+// from any question about an object (its model, light, linked model,
+// whether it is the player), a move it hears of, a paint of an object, the
+// mini-map's calls and a region's detaching, the host may make any script
+// call: move, add or remove objects, release a model it handed out, load
+// or unload the map, move the focus far, reset the objects, paint, run a
+// frame or release the place. The region ids, lights and models it answers
+// come from the input. The loader and pak preload threads run as they do
+// for a host; the callbacks made on the loader thread only answer.
 //
 // The host keeps only what the place hands it: object pointers the place
 // returned and has not taken back, and models it made through the shell.
@@ -16,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MapGenerator.h"
@@ -39,7 +44,7 @@ constexpr int32_t kLeft = 10, kTop = 10;  // region indices of the map's corner
 constexpr int kSlots = 6;                 // host objects the script keeps
 constexpr int kModels = 2;
 constexpr int kMostCalls = 48;
-constexpr int kDeepestCallback = 2;
+constexpr int kDeepestCallback = 3;
 // Ground pictures of 64 x 64 pixels instead of 512: the place's render
 // targets stay small, so an input costs what the calls cost.
 constexpr float kSmallUiScale = 0.125f;
@@ -131,6 +136,7 @@ struct Script {
     void ObjectCall(uint8_t op, Input& in);
     void QueryCall(uint8_t op, Input& in);
     void SettingCall(uint8_t op, Input& in);
+    void ReleaseModel(Input& in);
     void Cleanup();
 };
 
@@ -139,43 +145,58 @@ public:
     ScriptedHost(Script& script, Input& in) : m_script(script), m_in(in) {}
 
     void Unused0() override {}
-    bool IsPlayerObject(int32_t kind, int32_t id) override { return kind == m_playerKind && id == m_playerId; }
-    KModelProxy* GetLinkedModel(int32_t, int32_t id) override { return m_script.models[uint32_t(id) % kModels]; }
-    int32_t FindRegionId(int32_t, uint32_t key) override { return m_regionIds ? int32_t(key % 1000) : -1; }
+    bool IsPlayerObject(int32_t kind, int32_t id) override {
+        Act();
+        return kind == m_playerKind && id == m_playerId;
+    }
+    KModelProxy* GetLinkedModel(int32_t, int32_t id) override {
+        Act();
+        return m_linked ? m_script.models[uint32_t(id) % kModels] : nullptr;
+    }
+    int32_t FindRegionId(int32_t, uint32_t key) override {
+        Act();
+        return m_regionIds ? int32_t(key % 1000) : -1;
+    }
     void AttachRegion(int32_t, int32_t, KSceneRegion*) override {}
-    void DetachRegion(int32_t, int32_t) override {}
+    void DetachRegion(int32_t, int32_t) override { Act(); }
     KModelProxy* FindObjectModel(int32_t, int32_t id, int32_t) override {
+        Act();
         return m_models ? m_script.models[uint32_t(id) % kModels] : nullptr;
     }
     void SetPerspective(int32_t) override {}
     void GetObjectLight(int32_t, int32_t, KHostObjectLight* light) override {
+        Act();
         if (light) *light = m_light;
     }
     void PaintObject(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { Act(); }
-    void PaintMapIcons(KMapIconRecord*, int32_t) override {}
-    int32_t QueryMiniMap(int32_t value) override { return value; }
-    void PassMiniMapValue(int32_t) override {}
-    void Unused13() override {}
-    void NotifyModelMove(KModelProxy*) override {
-        if (m_script.depth >= kDeepestCallback || m_in.Empty()) return;
-        ++m_script.depth;
-        m_script.place->SetFocus(m_in.X(), m_in.Y(), 0);
-        --m_script.depth;
+    void PaintMapIcons(KMapIconRecord*, int32_t) override { Act(); }
+    int32_t QueryMiniMap(int32_t value) override {
+        Act();
+        return value;
     }
+    void PassMiniMapValue(int32_t) override { Act(); }
+    void Unused13() override {}
+    void NotifyModelMove(KModelProxy*) override { Act(); }
     void OnDeviceRestored() override {}
 
     void Configure(Input& in) {
         m_playerKind = in.Byte() % 8;
         m_playerId = in.Byte() % 4;
-        m_regionIds = in.Byte() & 1;
-        m_models = in.Byte() & 1;
+        const uint8_t switches = in.Byte();
+        m_regionIds = switches & 1;
+        m_models = switches & 2;
+        m_linked = switches & 4;
+        m_actEvery = 1 + (switches >> 4);
         m_light = KHostObjectLight{in.Int(), in.Int(), in.Int(), in.Value<uint32_t>(), in.Int()};
     }
 
 private:
-    // PaintObject: the next script call, from inside the paint.
+    // The next script call, from inside the place's call to the host, when
+    // the input says so; on the host's own thread only (the loader thread's
+    // callbacks belong to the place's threads, not to the script).
     void Act() {
-        if (m_script.depth >= kDeepestCallback || m_in.Empty() || m_in.Byte() < 128) return;
+        if (std::this_thread::get_id() != m_thread) return;
+        if (m_script.depth >= kDeepestCallback || m_in.Empty() || m_in.Byte() % m_actEvery != 0) return;
         ++m_script.depth;
         m_script.Call(m_in);
         --m_script.depth;
@@ -183,8 +204,10 @@ private:
 
     Script& m_script;
     Input& m_in;
+    const std::thread::id m_thread = std::this_thread::get_id();
     int32_t m_playerKind = 6, m_playerId = 1;
-    bool m_regionIds = false, m_models = false;
+    bool m_regionIds = false, m_models = false, m_linked = false;
+    int m_actEvery = 1;
     KHostObjectLight m_light{};
 };
 
@@ -212,18 +235,19 @@ void Script::PlaceCall(uint8_t op, Input& in) {
         case 9: place->SetFocusOffset(in.Int(), in.Int()); break;
         case 10: place->ResetObjects(); break;
         default:
-            // Release and Init again: not from inside a callback of the place.
-            if (depth == 0) {
-                place->Release();
-                place->Init(nullptr);
-            }
+            // Release and Init again; from inside a callback of the place
+            // the Release is refused and the Init finds the place inited.
+            place->Release();
+            place->Init(nullptr);
             break;
     }
 }
 
 void Script::ObjectCall(uint8_t op, Input& in) {
     KSceneObject*& slot = objects[in.Byte() % kSlots];
-    switch (op % 8) {
+    switch (op % 10) {
+        case 8: ReleaseModel(in); break;
+        case 9: place->PaintObjects(); break;
         case 0:
             if (!slot) slot = place->AddObject(in.Byte() % 8, in.Byte() % 4, in.X(), in.Y(), in.Int(), in.Byte() % 16);
             break;
@@ -246,7 +270,7 @@ void Script::ObjectCall(uint8_t op, Input& in) {
 
 void Script::QueryCall(uint8_t op, Input& in) {
     int32_t x = in.X(), y = in.Y(), out[8] = {};
-    switch (op % 12) {
+    switch (op % 15) {
         case 0: place->GetObstacle(x, y); break;
         case 1: place->SetCellObstacle(x, y, in.Int()); break;
         case 2: place->ClearCell(x, y); break;
@@ -269,7 +293,17 @@ void Script::QueryCall(uint8_t op, Input& in) {
         case 8: place->ClearRegionObjectSelection(); break;
         case 9: place->UnregisterActiveRegions(); break;
         case 10: place->GetMapInfo(reinterpret_cast<char*>(out), &x, &y, &x); break;
-        default: place->GetObjectModel(in.Int(), in.Int()); break;
+        case 11: place->GetObjectModel(in.Int(), in.Int()); break;
+        case 12:
+            place->QueryHostMiniMap(in.Int());
+            place->PassToHostMiniMap(in.Int());
+            break;
+        case 13: place->GetFocus(&x, &y, &x); break;
+        default:
+            place->LoadMapPicture(in.Byte() < 200 ? kMapId : in.Int(), in.Byte() % 4, in.Int());
+            place->ShowMapPicture(in.Byte() < 200 ? kMapId : in.Int(), in.Byte() & 1);
+            place->LoadCurrentMapPicture();
+            break;
     }
 }
 
@@ -288,6 +322,19 @@ void Script::SettingCall(uint8_t op, Input& in) {
         case 10: place->PaintMiniMap(in.Int(), in.Int(), in.Int(), in.Int()); break;
         default: place->SetMiniMapCentre(in.Int(), in.Int()); break;
     }
+}
+
+// A model the host made goes, registered with the place or not: the place
+// may hold its node or have handed it out a moment ago.
+void Script::ReleaseModel(Input& in) {
+    KModelProxy*& model = models[in.Byte() % kModels];
+    if (!model) return;
+    if (in.Byte() & 1) place->UnregisterModel(model);
+    if (in.Byte() & 1)
+        place->ReleaseModel(model);
+    else
+        shell->ReleaseModel(model);
+    model = nullptr;
 }
 
 // Everything the host holds goes back, and the map with it.

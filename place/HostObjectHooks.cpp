@@ -37,31 +37,59 @@ bool HostModelPosition(KSceneObject& object, KIntPoint* position) {
     return true;
 }
 
-KSceneLight* MakeHostObjectLight(const KSceneObjectTree& tree, KSceneObject& object) {
+KIntPoint AskHostOfPosition(KSceneObject& object) {
+    const KIntPoint at = object.Position();
+    object.answers.position = at;
+    object.answers.asked = true;
+    return at;
+}
+
+void AskHostOfObject(KSceneObject& object) {
+    AskHostOfPosition(object);
     IScenePlaceHost* host = ScenePlaceHost();
-    if (!host) return nullptr;
-    KSceneLight values;
-    const int32_t kind = int32_t(object.wordA);
-    if (object.host.flags & kHostObjectHasLight) {
-        KHostObjectLight told{};
-        host->GetObjectLight(kind, object.host.id, &told);
-        values.x = told.x;
-        values.y = told.y;
-        values.z = told.z;
-        values.colour = told.colour;
-        values.radius = told.radius;
+    if (!host) {
+        object.answers.player = false;
+        object.answers.lightRadius = 0;
+        return;
     }
-    if (kind == kPlayerKind && host->IsPlayerObject(kind, object.host.id)) {
-        if (!(object.host.flags & kHostObjectHasLight)) {
-            const KIntPoint at = object.Position();
-            values.x = at.x;
-            values.y = at.y;
+    // The object's words and the host are read again after every question:
+    // the host may change either meanwhile.
+    KHostObjectLight told{};
+    const bool lit = (object.host.flags & kHostObjectHasLight) != 0;
+    if (lit) host->GetObjectLight(int32_t(object.wordA), object.host.id, &told);
+    host = ScenePlaceHost();
+    const bool player =
+        host && int32_t(object.wordA) == kPlayerKind && host->IsPlayerObject(kPlayerKind, object.host.id);
+    KSceneObject::Answers& answers = object.answers;
+    answers.player = player;
+    answers.lightX = told.x;
+    answers.lightY = told.y;
+    answers.lightZ = told.z;
+    answers.lightColour = told.colour;
+    answers.lightRadius = lit ? told.radius : 0;
+}
+
+KSceneLight* MakeHostObjectLight(const KSceneObjectTree& tree, const KSceneObject& object) {
+    if (!object.answers.asked) return nullptr;
+    const KSceneObject::Answers& told = object.answers;
+    KSceneLight values;
+    const bool lit = (object.host.flags & kHostObjectHasLight) != 0;
+    if (lit) {
+        values.x = told.lightX;
+        values.y = told.lightY;
+        values.z = told.lightZ;
+        values.colour = told.lightColour;
+        values.radius = told.lightRadius;
+    }
+    if (int32_t(object.wordA) == kPlayerKind && told.player) {
+        if (!lit) {
+            values.x = told.position.x;
+            values.y = told.position.y;
             values.z = TruncateToInt32(object.z);
         }
         values.colour = tree.PlayerLightColour();
         values.radius = tree.Indoor() && tree.AmbientColor() == kIndoorDarkAmbient ? 0 : kPlayerLightRadius;
     }
     if (values.radius == 0) return nullptr;
-    auto* light = new (std::nothrow) KSceneLight(values);
-    return light;
+    return new (std::nothrow) KSceneLight(values);
 }

@@ -102,7 +102,10 @@ void KScenePlace::ClearFlatObjects() {
     m_flatObjects.shrink_to_fit();
 }
 
+// The host is asked first, with no lock held; the rebuild then calls
+// nobody, so nothing the host does can meet a half-built tree.
 void KScenePlace::MergeRegionObjects() {
+    AskHostOfTreeObjects();
     PlaceLock objects(m_inited ? &m_objectsLock : nullptr);
     ClearFlatObjects();
     m_tree.ResetForMerge();

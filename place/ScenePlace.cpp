@@ -217,7 +217,7 @@ void KScenePlace::ClearLoadedMap() {
         // merge read them under it.
         for (auto& slot : m_window.slots) slot.store(nullptr, std::memory_order_release);
         m_tree.Clear();
-        m_nodeObjects.clear();
+        FreeNodeObjects();
         ClearFlatObjects();
         for (KSceneRegion& region : m_pool) region.FreeRegion();
         m_selectedX = m_selectedY = m_selectedIndex = -1;
@@ -280,6 +280,7 @@ KModelProxy* KScenePlace::GetObjectModel(int32_t kind, int32_t id) {
     if (RefusedOnLoaderThread("GetObjectModel")) return nullptr;
     IScenePlaceHost* host = ScenePlaceHost();
     if (id < 1 || !host) return nullptr;
+    HostCallScope calls(*this);
     return host->FindObjectModel(kind, id, 3);
 }
 

@@ -175,6 +175,9 @@ public:
 
     // --- Region merge (host thread, objects lock) ---
     void MergeRegionObjects();
+    // What the merge asks the host of every host object in the tree or
+    // waiting to go back, before it changes anything.
+    void AskHostOfTreeObjects();
     void UpdateFreeLights();
     // Flat object records of the active regions by y, then depth.
     const std::vector<KRegionObjectRecord*>& FlatObjects() const { return m_flatObjects; }
@@ -277,9 +280,14 @@ private:
     void SetSelectionBit(bool selected);
     void ClearFlatObjects();
 
-    // Held while the place calls the host with host objects in hand
-    // (painting, moving one): objects the host removes meanwhile are freed
-    // when the outermost scope ends.
+    // Held around every call of the place to the host (painting, adding or
+    // moving an object, the merge's questions, the mini-map's calls, the
+    // region and model questions). Objects the host removes meanwhile are
+    // freed when the outermost scope ends; Release asked for inside is
+    // refused, and frames asked for inside do not wait for regions. Every
+    // caller asks the host before it changes the tree, or takes what it
+    // walks before its first call, so the map, the focus and the tree may
+    // change from inside.
     class HostCallScope {
     public:
         explicit HostCallScope(KScenePlace& place) : m_place(place) { ++m_place.m_hostCalls; }
@@ -291,6 +299,8 @@ private:
         KScenePlace& m_place;
     };
     void FreeObject(KSceneObject* object);
+    // The objects RegisterNode made, freed as FreeObject frees.
+    void FreeNodeObjects();
     void PaintObjectPasses();
 
     bool CreateLoaderObjects();

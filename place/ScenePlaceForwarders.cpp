@@ -52,6 +52,7 @@ void KScenePlace::RestoreRegionCells(int32_t x, int32_t y) {
 }
 void KScenePlace::UnregisterActiveRegions() {
     if (RefusedOnLoaderThread("UnregisterActiveRegions")) return;
+    HostCallScope calls(*this);
     m_window.UnregisterActiveRegions();
 }
 
@@ -87,12 +88,14 @@ void KScenePlace::ClearRegionObjectSelection() {
 
 int32_t KScenePlace::PassToHostMiniMap(int32_t value) {
     if (RefusedOnLoaderThread("PassToHostMiniMap")) return 0;
+    HostCallScope calls(*this);
     m_map.PassToHost(value);
     return value;
 }
 
 int32_t KScenePlace::QueryHostMiniMap(int32_t value) {
     if (RefusedOnLoaderThread("QueryHostMiniMap")) return 0;
+    HostCallScope calls(*this);
     return m_map.QueryHost(value);
 }
 
@@ -157,6 +160,7 @@ void KScenePlace::ShowMiniMap(uint32_t flags, uint32_t size) {
 
 void KScenePlace::PaintMiniMap(int32_t x, int32_t y, int32_t a, int32_t b) {
     if (RefusedOnLoaderThread("PaintMiniMap")) return;
+    HostCallScope calls(*this);
     m_map.Paint(x, y, m_pictureIsCurrent, a, b);
 }
 

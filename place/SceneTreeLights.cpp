@@ -79,7 +79,7 @@ void KSceneObjectTree::DeleteAllLights() {
 }
 
 // Every merge reinserts the host objects: an object keeps its one light,
-// refreshed from what the host tells now.
+// refreshed from what the host told the place before the change.
 void KSceneObjectTree::AddObjectLight(KSceneObject* object) {
     KSceneLight* made = MakeHostObjectLight(*this, *object);
     auto existing = std::find_if(m_lights.begin(), m_lights.end(), [object](KSceneLight* l) { return l->owner == object; });
@@ -118,10 +118,17 @@ void KSceneObjectTree::EnableObjectLights(bool on) {
     if (!on) DeleteOwnerlessLights();
 }
 
+// The host is asked where each followed object stands before any light is
+// read: from its answers it may remove objects, and their lights with them.
 void KSceneObjectTree::BuildLightGrid() {
+    std::vector<KSceneObject*> followed;
+    for (KSceneLight* light : m_lights)
+        if (FollowsOwner(*light)) followed.push_back(light->owner);
+    for (KSceneObject* object : followed)
+        if (!object->removed) AskHostOfPosition(*object);
     for (KSceneLight* light : m_lights) {
         if (!FollowsOwner(*light)) continue;
-        const KIntPoint at = light->owner->Position();
+        const KIntPoint at = light->owner->TreePosition();
         light->x = at.x;
         light->y = at.y;
     }

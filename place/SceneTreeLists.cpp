@@ -1,6 +1,8 @@
 // The leaf lists: point items and host objects sorted by the walls that
 // cover them and by ground y; free-standing segments by the boxes of the
-// items they lie in.
+// items they lie in. Host objects sort by what the host told the place
+// before the change (TreePosition): nothing here calls the host, so no
+// host can act while a list is half linked.
 #include <algorithm>
 #include <cstdint>
 
@@ -68,7 +70,7 @@ KScenePoint* FindContainingItem(KScenePoint* head, KIntPoint p, KIntPoint e) {
 // taken by its base line, else above c's position.
 bool SortsBefore(int32_t y, KScenePoint* c, bool byBaseLine) {
     if (byBaseLine && IsFragment(c)) return y < c->StoredPosition().y && y < c->end.y;
-    return y < c->Position().y;
+    return y < c->TreePosition().y;
 }
 
 // Points meet pictures of any sort kind by their base line.
@@ -96,7 +98,7 @@ void KSceneObjectTree::LinkIntoList(ListSlot slot, KScenePoint* previous, KScene
 }
 
 void KSceneObjectTree::SortIntoList(ListSlot slot, KScenePoint* object) {
-    const KIntPoint p = object->Position();
+    const KIntPoint p = object->TreePosition();
     for (;;) {
         KScenePoint* head = slot.Head();
         if (!head) {
@@ -147,7 +149,7 @@ void KSceneObjectTree::InsertObject(KScenePoint* item) {
     item->next = nullptr;
     item->behind = nullptr;
     item->front = nullptr;
-    const KIntPoint p = item->Position();
+    const KIntPoint p = item->TreePosition();
     KTreeNode* node = TopNode();
     for (;;) {
         const int i = ClassifyPoint(p, node->splitterA, node->splitterB) == 0 ? 0 : 1;

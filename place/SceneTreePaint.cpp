@@ -24,6 +24,8 @@ void PaintHostObject(KScenePoint& item, const int32_t rect[4], int32_t pass) {
     IScenePlaceHost* host = ScenePlaceHost();
     if (!host) return;
     const KIntPoint at = item.Position();
+    // The host may have taken the object out while it was asked.
+    if (static_cast<KSceneObject&>(item).removed) return;
     if (InRect(at, rect)) host->PaintObject(int32_t(item.wordA), item.host.id, at.x, at.y, 0, 0, pass);
 }
 

@@ -16,6 +16,14 @@ void KScenePoint::SetPosition(int32_t newX, int32_t newY) {
 
 KIntPoint KScenePoint::StoredPosition() const { return KIntPoint{TruncateToInt32(x), TruncateToInt32(y)}; }
 
+KIntPoint KScenePoint::TreePosition() const {
+    if (IsHostObject()) {
+        const auto* object = static_cast<const KSceneObject*>(this);
+        if (object->answers.asked) return object->answers.position;
+    }
+    return StoredPosition();
+}
+
 uint32_t KScenePoint::RecordFlags() const { return kind == kItemRegionFragment && record ? record->flags : 0; }
 
 KSceneObject::KSceneObject() {

@@ -29,6 +29,10 @@ public:
         GetPosition(&p.x, &p.y);
         return p;
     }
+    // Where the tree sorts the item: a host object by what the host last
+    // told of it (see KSceneObject::answers), a fragment by its stored
+    // position. Never calls the host.
+    KIntPoint TreePosition() const;
     bool IsHostObject() const { return kind == kItemHostObject; }
 
     // Fragment words.
@@ -104,6 +108,19 @@ public:
     // Taken out by the host while the place still walks or moves it: the
     // place frees it once its own call ends, and skips it meanwhile.
     bool removed = false;
+
+    // What the host told of the object when the place last asked, before
+    // changing the tree: the tree sorts and lights the object by these, so
+    // it never calls the host with a list or node half changed. Until the
+    // place asks, the stored position and no light.
+    struct Answers {
+        bool asked = false;
+        KIntPoint position{0, 0};  // its model's, or the stored one without
+        bool player = false;       // asked of kind 6 only
+        int32_t lightX = 0, lightY = 0, lightZ = 0;  // told with flags value 8
+        uint32_t lightColour = 0;
+        int32_t lightRadius = 0;
+    } answers;
 };
 
 // A region object fragment: made by the region merge from an object record,

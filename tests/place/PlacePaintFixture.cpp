@@ -117,6 +117,16 @@ RegionObjectFields WallFields(const std::string& name, int32_t x, int32_t y, int
     return f;
 }
 
+RegionFileFields ObjectRegion(const std::vector<RegionObjectFields>& objects, uint16_t points, uint16_t lines) {
+    RegionFileFields fields;
+    ObjectSectionFields section;
+    section.objects = objects;
+    section.points = points;
+    section.lines = lines;
+    fields.objects = section;
+    return fields;
+}
+
 RegionObjectFields PointFields(const std::string& name, int32_t x, int32_t y, int16_t width, int16_t height) {
     RegionObjectFields f;
     f.name = name;

@@ -75,6 +75,9 @@ protected:
 
 // A four-corner wall record standing on the base line (x, y)-(x + w, y).
 RegionObjectFields WallFields(const std::string& name, int32_t x, int32_t y, int16_t width, int16_t height);
+// A region file with the given objects (first `points` are points, then
+// `lines` lines) and nothing else.
+RegionFileFields ObjectRegion(const std::vector<RegionObjectFields>& objects, uint16_t points, uint16_t lines);
 // A still point picture from (x, y) with the picture's size.
 RegionObjectFields PointFields(const std::string& name, int32_t x, int32_t y, int16_t width, int16_t height);
 

@@ -262,18 +262,6 @@ TEST_F(PlacePaintTest, GroundIsComposedInBatchesOfEighty) {
     EXPECT_EQ(centre.At(1 * 32 + 5, 5 * 32 + 5) & 0xFFFFFF, 0u);
 }
 
-// The centre region with the given objects (first `points` are points,
-// then `lines` lines) and nothing else.
-RegionFileFields ObjectRegion(const std::vector<RegionObjectFields>& objects, uint16_t points, uint16_t lines) {
-    RegionFileFields fields;
-    ObjectSectionFields section;
-    section.objects = objects;
-    section.points = points;
-    section.lines = lines;
-    fields.objects = section;
-    return fields;
-}
-
 TEST_F(PlacePaintTest, ACutWallDrawsItsShareOfThePicture) {
     WriteSprite("\\spr\\wall.spr", 96, 48, Bands(96, 48));
     WriteRegion(kCentreRegionX, kCentreRegionY,

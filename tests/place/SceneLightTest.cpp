@@ -7,6 +7,7 @@
 
 #include "SceneTreeFixture.h"
 #include "basrel/BasrelReset.h"
+#include "place/HostObjectHooks.h"
 #include "place/LightGrid.h"
 #include "place/RegionRecords.h"
 #include "place/SceneLight.h"
@@ -197,6 +198,7 @@ TEST_F(SceneLightTest, PlayerLightByIndoorAndAmbient) {
         KSceneObject* player = local.Object("P", KIntPoint{100, 200});
         player->wordA = 6;
         player->host.id = 9;
+        AskHostOfObject(*player);  // as the place does before it inserts
         local.tree.InsertObject(player);
         ASSERT_EQ(local.tree.Lights().size(), c.lights) << c.indoor << std::hex << c.ambient;
         if (!c.lights) continue;
@@ -209,8 +211,10 @@ TEST_F(SceneLightTest, PlayerLightByIndoorAndAmbient) {
     }
     // Kind 6 that is not the player, and the player of another kind: none.
     host.player = 9;
-    scene.tree.InsertObject(HostObject(6, 8, 2, KIntPoint{0, 0}));
-    scene.tree.InsertObject(HostObject(5, 9, 2, KIntPoint{0, 0}));
+    for (KSceneObject* other : {HostObject(6, 8, 2, KIntPoint{0, 0}), HostObject(5, 9, 2, KIntPoint{0, 0})}) {
+        AskHostOfObject(*other);
+        scene.tree.InsertObject(other);
+    }
     EXPECT_TRUE(scene.tree.Lights().empty());
 }
 
@@ -218,6 +222,7 @@ TEST_F(SceneLightTest, PlayerLightFollowsItsObject) {
     host.player = 1;
     KSceneObject* player = HostObject(6, 1, 2, KIntPoint{10 * 32 + 16, 20 * 32 + 16});
     scene.tree.SetPlayerLightColour(0xFF808080);
+    AskHostOfObject(*player);
     scene.tree.InsertObject(player);
     player->SetPosition(30 * 32 + 16, 50 * 32 + 16);
     scene.tree.BuildLightGrid();
@@ -230,14 +235,18 @@ TEST_F(SceneLightTest, ObjectLightsComeFromTheHostAndNeverDoubleAcrossMerges) {
     host.told = KHostObjectLight{64, 96, 3, 0xFF00FF00, 128};
     KSceneObject* lit = HostObject(2, 5, 8 | 2, KIntPoint{64, 96});
     KSceneObject* dark = HostObject(2, 6, 2, KIntPoint{64, 96});
-    scene.tree.InsertObject(lit);
-    scene.tree.InsertObject(dark);
+    for (KSceneObject* object : {lit, dark}) {
+        AskHostOfObject(*object);
+        scene.tree.InsertObject(object);
+    }
     ASSERT_EQ(scene.tree.Lights().size(), 1u);
     EXPECT_EQ(scene.tree.Lights()[0]->owner, lit);
     EXPECT_EQ(scene.tree.Lights()[0]->radius, 128);
     // Merges reinsert the objects: the light is refreshed, not added.
     for (int merge = 0; merge < 3; ++merge) {
         host.told.radius = 100 + merge;
+        AskHostOfObject(*lit);  // the merge asks before it resets
+        AskHostOfObject(*dark);
         scene.tree.ResetForMerge();
         const int32_t window[4] = {-1000, -1000, 1000, 1000};
         scene.tree.ReinsertPendingObjects(window);
@@ -250,7 +259,9 @@ TEST_F(SceneLightTest, ObjectLightsComeFromTheHostAndNeverDoubleAcrossMerges) {
     EXPECT_EQ(scene.tree.LightGrid().Accumulated(2, 3).green, Share(0xFF / 4, 2, 3, 64, 96, 102));
     // A radius of 0 makes none; removal deletes the object's light.
     host.told.radius = 0;
-    scene.tree.InsertObject(HostObject(2, 7, 8, KIntPoint{0, 0}));
+    KSceneObject* unlit = HostObject(2, 7, 8, KIntPoint{0, 0});
+    AskHostOfObject(*unlit);
+    scene.tree.InsertObject(unlit);
     EXPECT_EQ(scene.tree.Lights().size(), 1u);
     scene.tree.RemoveObject(lit);
     EXPECT_TRUE(scene.tree.Lights().empty());
@@ -294,7 +305,9 @@ TEST_F(SceneLightTest, MapLightsFlickerBetweenTheirRadii) {
 TEST_F(SceneLightTest, ObjectLightsSwitchGovernsMapLights) {
     const KRegionLightRecord record = LightRecord(64, 64);
     host.told = KHostObjectLight{0, 0, 0, 0xFFFFFFFF, 64};
-    scene.tree.InsertObject(HostObject(1, 1, 8, KIntPoint{0, 0}));
+    KSceneObject* lit = HostObject(1, 1, 8, KIntPoint{0, 0});
+    AskHostOfObject(*lit);
+    scene.tree.InsertObject(lit);
     scene.tree.AddRegionLights(&record, 1);
     EXPECT_EQ(scene.tree.Lights().size(), 2u);
     scene.tree.EnableObjectLights(false);

@@ -1,7 +1,8 @@
 // The region merge as tests and benchmarks stand in for it while no loader
 // thread merges: tree points for every active region's records, wall lines,
 // then segments, then points into the object tree, the flat records sorted
-// by y then depth, the map lights, and the host objects back in. Header
+// by y then depth, the map lights, and the host objects back in by what
+// the host told of them first. Header
 // only (see ShellFixture.h).
 #pragma once
 
@@ -13,6 +14,7 @@
 namespace test_support {
 
 inline void MergeActiveRegions(KScenePlace& place) {
+    place.AskHostOfTreeObjects();  // what the host objects go back in by
     KSceneObjectTree& tree = place.ObjectTree();
     std::vector<KRegionObjectRecord*>& flats = place.FlatObjects();
     flats.clear();
