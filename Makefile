@@ -53,10 +53,13 @@ build-tsan: setup $(BUILD_TSAN)/build.ninja
 # The plain tree as if no optional dependency (SDL2, Irrlicht, OSMesa) were
 # installed: it must build, with the peers and the window left out. Only
 # what they change is built (the libraries, the benchmarks and the demo);
-# no test runs in it.
-BARE_FLAGS ?= -DLUMIVA_WITH_SDL2=OFF -DLUMIVA_WITH_IRRLICHT=OFF -DLUMIVA_WITH_OSMESA=OFF
+# no test runs in it. It is compiled without optimisation, which is what
+# it checks cheaply; unoptimised, g++ cannot see that the names cut to their
+# fields are cut on purpose, as in the ThreadSanitizer tree.
+BARE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE= "-DCMAKE_CXX_FLAGS=-O0 -Wno-format-truncation" \
+  -DLUMIVA_WITH_SDL2=OFF -DLUMIVA_WITH_IRRLICHT=OFF -DLUMIVA_WITH_OSMESA=OFF
 build-bare: setup
-	cmake -S . -B $(BUILD_BARE) $(CMAKE_FLAGS) $(BARE_FLAGS)
+	cmake -S . -B $(BUILD_BARE) $(BARE_FLAGS)
 	cmake --build $(BUILD_BARE) -j $(JOBS) --target lumiva-bench lumiva-demo
 
 # Only what the demo runs: the module, its libraries and the demo host.
@@ -89,6 +92,7 @@ test:
 	@$(STAGE) setup $(MAKE) setup
 	@$(STAGE) layers $(MAKE) layers
 	@$(STAGE) build $(MAKE) build
+	@$(STAGE) build-bare $(MAKE) build-bare
 	@$(STAGE) test-plain $(MAKE) test-plain
 	@$(STAGE) build-asan $(MAKE) build-asan
 	@$(STAGE) test-asan $(MAKE) test-asan
