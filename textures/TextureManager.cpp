@@ -51,6 +51,7 @@ void KTextureManager::DeleteAllRecords(bool releaseTextures) {
         delete record;
     }
     m_records.clear();
+    m_held.clear();
 }
 
 bool KTextureManager::Init(IDirect3DDevice9* device, BYTE useA8R8G8B8, BYTE mip) {
@@ -69,6 +70,7 @@ void KTextureManager::ReleaseAll() {
             delete record;
         }
         m_records.clear();
+        m_held.clear();
     }
     m_device = nullptr;
 }
@@ -107,7 +109,10 @@ KTextureRecord* KTextureManager::LoadTexture(const char* fileName, const char* f
 }
 
 bool KTextureManager::InsertRecord(KTextureRecord* record) {
-    if (m_records.emplace(record->name, record).second) return true;
+    if (m_records.emplace(record->name, record).second) {
+        m_held.insert(record);
+        return true;
+    }
     delete record;
     return false;
 }
@@ -115,6 +120,7 @@ bool KTextureManager::InsertRecord(KTextureRecord* record) {
 void KTextureManager::EraseRecord(KTextureRecord* record) {
     auto hit = m_records.find(record->name);
     if (hit != m_records.end() && hit->second == record) m_records.erase(hit);
+    m_held.erase(record);
 }
 
 KTextureRecord* KTextureManager::FindTexture(const char* name) {
@@ -136,6 +142,10 @@ KTextureRecord* KTextureManager::FindTexture(const char* name) {
 // with the device.
 bool KTextureManager::ReleaseTexture(KTextureRecord* record) {
     if (!record) return false;
+    if (!m_held.count(record)) {
+        g_DebugLog("[Texture]ReleaseTexture: not a record of the manager");
+        return false;
+    }
     if (record->refCount > 0) --record->refCount;
     if (record->refCount > 0) return true;
     EraseRecord(record);

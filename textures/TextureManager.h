@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "textures/TextureRecord.h"
 
@@ -89,6 +90,9 @@ private:
     uint8_t m_mip;  // byte counts of file textures are taken x 1.33
     D3DFORMAT m_format;
     std::unordered_map<std::string, KTextureRecord*> m_records;
+    // The records m_records holds, by address: a release can tell a record
+    // that went with a reset or a ReleaseAll without reading it.
+    std::unordered_set<const KTextureRecord*> m_held;
     uint32_t m_loadedCount;
     uint32_t m_totalBytes;
     uint32_t m_emptyTextureCount;

@@ -205,6 +205,24 @@ TEST_F(TextureManagerTest, ReleaseAllDeletesEveryRecordAndForgetsTheDevice) {
     EXPECT_EQ(Manager().FindTexture("\\effects\\beam.dds"), nullptr);
 }
 
+// A user that still holds a record across ReleaseAll (or a reset) gives back
+// a record the manager no longer has: that is refused, not freed again.
+TEST_F(TextureManagerTest, ARecordThatWentWithReleaseAllIsNotReleasedAgain) {
+    CreateDevice();
+    WriteDataFile("\\effects\\beam.dds", FlatDds(0xFF0000FF, 8, 8));
+    KTextureRecord* stale = Manager().LoadTexture("\\effects\\beam.dds", nullptr, 0, 1, 0);
+    ASSERT_NE(stale, nullptr);
+    Manager().ReleaseAll();
+    EXPECT_FALSE(Manager().ReleaseTexture(stale));
+
+    ASSERT_TRUE(Manager().Init(m_device, 1, 0));
+    KTextureRecord* held = Manager().LoadTexture("\\effects\\beam.dds", nullptr, 0, 1, 0);
+    ASSERT_NE(held, nullptr);
+    Manager().DetachDevice();
+    EXPECT_TRUE(Manager().ReleaseTexture(held)) << "between devices a record still goes with its last user";
+    EXPECT_EQ(Manager().FindTexture("\\effects\\beam.dds"), nullptr);
+}
+
 TEST_F(TextureManagerTest, InitTakesTheFormatAndIgnoresANullDevice) {
     EXPECT_TRUE(Manager().Init(nullptr, 0, 1));
     EXPECT_EQ(Manager().GetDevice(), nullptr);
