@@ -101,8 +101,9 @@ TEST_F(TextureManagerTest, MalformedEmbeddedImagesAreRefused) {
 
 TEST_F(TextureManagerTest, CreateTextureFromMemoryTakesTheRecordsBytes) {
     CreateDevice();
-    auto* record = new KTextureRecord;
-    ASSERT_TRUE(record->SetName("\\mesh\\stage0.dds"));
+    // The manager's own record of a file not there yet: it has no bytes.
+    KTextureRecord* record = Manager().LoadTexture("\\mesh\\stage0.dds", nullptr, 0, 1, 0);
+    ASSERT_NE(record, nullptr);
     EXPECT_FALSE(Manager().CreateTextureFromMemory(record)) << "no bytes";
 
     record->fileData = FlatDds(0xFFFF0000, 8, 8);
