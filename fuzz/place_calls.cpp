@@ -249,7 +249,12 @@ void Script::ObjectCall(uint8_t op, Input& in) {
         case 8: ReleaseModel(in); break;
         case 9: place->PaintObjects(); break;
         case 0:
-            if (!slot) slot = place->AddObject(in.Byte() % 8, in.Byte() % 4, in.X(), in.Y(), in.Int(), in.Byte() % 16);
+            if (!slot) {
+                KSceneObject* made = place->AddObject(in.Byte() % 8, in.Byte() % 4, in.X(), in.Y(), in.Int(), in.Byte() % 16);
+                // A callback of the add may have filled the slot: keep that one.
+                if (slot) place->RemoveObject(0, 0, &made);
+                else slot = made;
+            }
             break;
         case 1:
         case 2:

@@ -96,7 +96,12 @@ KSceneObject* KScenePlace::UpdateObject(int32_t kind, int32_t id, int32_t x, int
     if (!object) return nullptr;
     if (*object && (*object)->removed) *object = nullptr;  // the host removed it from a callback
     if (!*object) {
-        *object = AddObject(kind, id, x, y, z, flags);
+        KSceneObject* made = AddObject(kind, id, x, y, z, flags);
+        // A question of this call may have filled the slot itself: the host
+        // holds that object, so the one made here would be left in the tree
+        // with no handle.
+        if (*object) RemoveObject(0, 0, &made);
+        else *object = made;
         return *object;
     }
     KSceneObject* item = *object;

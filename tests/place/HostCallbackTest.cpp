@@ -368,6 +368,21 @@ TEST_F(HostCallbackTest, TheSameObjectMovedFromItsOwnPositionQuestionIsInTheTree
     }
 }
 
+// A host that fills the slot from a question of the call that is filling
+// it keeps the object it made there; the place's own goes, and no object is
+// left in the tree that the host holds no handle of.
+TEST_F(HostCallbackTest, ASlotFilledFromAQuestionOfItsOwnUpdateKeepsOneObject) {
+    Start(Where::Add);
+    KSceneObject** slot = &callbacks.objects[kPlayerId];
+    callbacks.Arm({Asked::Model, kPlayerId, 1},
+                  [this, slot] { Place().UpdateObject(6, kPlayerId, kCentreX + 300, kCentreY + 400, 0, slot, kPainted, 0); });
+    KSceneObject* kept = Place().UpdateObject(6, kPlayerId, kTargetX, kTargetY, 0, slot, kPainted, 0);
+    ASSERT_TRUE(callbacks.fired);
+    ASSERT_NE(*slot, nullptr);
+    EXPECT_EQ(kept, *slot);
+    ExpectWholeTree();
+}
+
 // Release asked for from inside a question of the place is refused with a
 // log line; the place stays usable and releases when asked from outside.
 TEST_F(HostCallbackTest, ReleaseFromAQuestionIsRefusedAndLaterHonoured) {
