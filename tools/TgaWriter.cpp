@@ -30,7 +30,7 @@ std::vector<uint8_t> WriteTga(const TgaPicture& picture) {
     out.U8(0);  // no image identification field
     out.U8(0);  // no colour map
     out.U8(kTrueColourType);
-    out.Zeros(5);   // colour map specification
+    out.Zeros(5);   // the colour map fields
     out.U16(0);     // x origin
     out.U16(0);     // y origin
     out.U16(picture.width);
