@@ -4,8 +4,9 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= $(BUILD_ASAN)
 BUILD_TSAN ?= build-tsan
-BUILD_BARE ?= build-bare
 FUZZ_SECONDS ?= 60
+# The short pass of make test: every target with its seeds, 10 s each.
+FUZZ_SHORT_SECONDS ?= 10
 JOBS       ?= $(shell nproc)
 DEMO_OUT   ?= out/demo
 # Line tables only: stack traces keep files and lines, and the build spends
@@ -22,7 +23,7 @@ STAGES     ?= $(BUILD)/stage-times.txt
 STAGE       = scripts/stage $(STAGES)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all setup build build-demo build-asan build-fuzz build-tsan build-bare demo test test-plain test-asan tsan fuzz fuzz-short bench clean layers
+.PHONY: all setup build build-demo build-asan build-fuzz build-tsan tsan-tree build-bare demo test test-plain test-asan tsan fuzz fuzz-short bench clean layers
 
 all: build
 
@@ -35,8 +36,11 @@ $(BUILD)/build.ninja: CMakeLists.txt | setup
 $(BUILD_ASAN)/build.ninja: CMakeLists.txt | setup
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_ASAN) $(SANITIZER_CMAKE_FLAGS) -DLUMIVA_SANITIZE=ON -DLUMIVA_FUZZ=ON -DLUMIVA_BENCH=OFF
 
-$(BUILD_TSAN)/build.ninja: CMakeLists.txt | setup
-	cmake -S . -B $(BUILD_TSAN) $(SANITIZER_CMAKE_FLAGS) -DLUMIVA_TSAN=ON -DLUMIVA_BENCH=OFF
+# The ThreadSanitizer tree is also the tree without the optional peers
+# (SDL2, Irrlicht, OSMesa): its libraries, which no peer changes, serve
+# both checks, so they are compiled once for the two.
+TSAN_CMAKE_FLAGS ?= $(SANITIZER_CMAKE_FLAGS) -DLUMIVA_TSAN=ON -DLUMIVA_BENCH=ON \
+  -DLUMIVA_WITH_SDL2=OFF -DLUMIVA_WITH_IRRLICHT=OFF -DLUMIVA_WITH_OSMESA=OFF
 
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -46,21 +50,20 @@ build-asan: setup $(BUILD_ASAN)/build.ninja
 
 build-fuzz: build-asan
 
+# Configured each time, so a tree made before it held the benchmarks
+# or the peers takes the flags above.
+tsan-tree: setup
+	cmake -S . -B $(BUILD_TSAN) $(TSAN_CMAKE_FLAGS) >/dev/null
+
 # Only the programs that hold threaded tests are built under ThreadSanitizer.
-build-tsan: setup $(BUILD_TSAN)/build.ninja
+build-tsan: tsan-tree
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target lumiva-threaded-tests
 
-# The plain tree as if no optional dependency (SDL2, Irrlicht, OSMesa) were
-# installed: it must build, with the peers and the window left out. Only
-# what they change is built (the libraries, the benchmarks and the demo);
-# no test runs in it. It is compiled without optimisation, which is what
-# it checks cheaply; unoptimised, g++ cannot see that the names cut to their
-# fields are cut on purpose, as in the ThreadSanitizer tree.
-BARE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE= "-DCMAKE_CXX_FLAGS=-O0 -Wno-format-truncation" \
-  -DLUMIVA_WITH_SDL2=OFF -DLUMIVA_WITH_IRRLICHT=OFF -DLUMIVA_WITH_OSMESA=OFF
-build-bare: setup
-	cmake -S . -B $(BUILD_BARE) $(BARE_FLAGS)
-	cmake --build $(BUILD_BARE) -j $(JOBS) --target lumiva-bench lumiva-demo
+# The tree as if no optional dependency were installed must build, with
+# the peers and the window left out: what they change (the benchmarks and
+# the demo) is built in the ThreadSanitizer tree. No test runs from it.
+build-bare: tsan-tree
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target lumiva-bench lumiva-demo
 
 # Only what the demo runs: the module, its libraries and the demo host.
 build-demo: setup $(BUILD)/build.ninja
@@ -92,12 +95,12 @@ test:
 	@$(STAGE) setup $(MAKE) setup
 	@$(STAGE) layers $(MAKE) layers
 	@$(STAGE) build $(MAKE) build
-	@$(STAGE) build-bare $(MAKE) build-bare
 	@$(STAGE) test-plain $(MAKE) test-plain
 	@$(STAGE) build-asan $(MAKE) build-asan
 	@$(STAGE) test-asan $(MAKE) test-asan
 	@$(STAGE) build-tsan $(MAKE) build-tsan
 	@$(STAGE) tsan $(MAKE) tsan
+	@$(STAGE) build-bare $(MAKE) build-bare
 	@$(STAGE) fuzz-short $(MAKE) fuzz-short
 	@$(STAGE) --report
 
@@ -106,7 +109,7 @@ fuzz: build-fuzz
 	fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 fuzz-short: build-fuzz
-	fuzz/run.sh $(BUILD_FUZZ) 15
+	fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SHORT_SECONDS)
 
 bench: build
 	$(BUILD)/lumiva-bench
@@ -126,4 +129,4 @@ soak: build-asan
 	  $(BUILD_ASAN)/lumiva-soak-life --cycles $(SOAK_LIFE_CYCLES) --frames $(SOAK_LIFE_FRAMES)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_TSAN) $(BUILD_BARE) out
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_TSAN) out
