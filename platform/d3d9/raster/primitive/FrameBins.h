@@ -1,10 +1,10 @@
 // A frame's draws kept for the workers. A flush runs in two steps: first
 // the deferred draws' vertex stage and primitive assembly, a run of
-// consecutive draws a job, each run into its own bins; then every strip of rows runs the primitives of
-// all the frame's bins that reach it, in draw order, strips side by side.
-// A strip's pixels see the same writes in the same order whatever thread
-// runs it and however many there are, so the frame is the same for any
-// thread count.
+// consecutive draws a job, each run into its own bins; then every strip of
+// rows fills its rows of the kept clears and runs the primitives of all the
+// frame's bins that reach it, in draw order, strips side by side. A strip's
+// pixels see the same writes in the same order whatever thread runs it and
+// however many there are, so the frame is the same for any thread count.
 #pragma once
 
 #include <cstdint>
