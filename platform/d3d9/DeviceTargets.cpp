@@ -103,6 +103,10 @@ constexpr LONG kClearBandRows = 16;
 // `clear` over `region`, a large one in bands of rows that the raster
 // workers fill side by side: each band writes only its own rows, so the
 // bytes are the same whoever fills it.
+int64_t RectPixels(const RECT& r) {
+    return std::max<int64_t>(0, int64_t(r.right) - r.left) * std::max<int64_t>(0, int64_t(r.bottom) - r.top);
+}
+
 template <class Clear>
 void ClearInBands(const RECT& region, const Clear& clear) {
     const int64_t rows = int64_t(region.bottom) - region.top, columns = int64_t(region.right) - region.left;
@@ -124,7 +128,6 @@ void ClearInBands(const RECT& region, const Clear& clear) {
 }  // namespace
 
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
-    FlushDraws();
     const std::initializer_list<uint64_t> args = {count, PointerArg(rects), flags, color, FloatArg(z), stencil};
     const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     if (!flags || (flags & ~known) || (count && !rects) || !(z >= 0.0f && z <= 1.0f))
@@ -133,13 +136,17 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth) return RecordCall("Clear", args, D3DERR_INVALIDCALL);
     if ((flags & D3DCLEAR_STENCIL) && !FormatHasStencil(depth->Format()))
         return RecordCall("Clear", args, D3DERR_INVALIDCALL);
-    if (IsLost() || Registry::Get().noRaster) return RecordCall("Clear", args, D3D_OK);
-
     Surface* target = AsSurface(state_.renderTarget);
     const D3DVIEWPORT9& v = state_.viewport;
     RECT area{static_cast<LONG>(v.X), static_cast<LONG>(v.Y), static_cast<LONG>(v.X + v.Width),
               static_cast<LONG>(v.Y + v.Height)};
     if (state_.renderStates[D3DRS_SCISSORTESTENABLE]) IntersectRects(area, state_.scissorRect, &area);
+    const bool lostOrNoRaster = IsLost() || Registry::Get().noRaster;
+    // A large clear in a scene waits for the frame's strips; kept draws
+    // land before it, and everything else before a clear written now.
+    const bool keep = !lostOrNoRaster && KeepsClear(*drawCache_, inScene_, RectPixels(area));
+    if (!keep || KeepsDraws(*drawCache_)) FlushDraws();
+    if (lostOrNoRaster) return RecordCall("Clear", args, D3D_OK);
 
     auto clearOne = [&](const RECT& region) {
         // The buffers are handed out here, on the caller: that counts their
@@ -151,12 +158,21 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
             targetPixels = &target->Pixels();
         if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && IntersectRects(region, WholeRect(*depth), &depthArea))
             depthPixels = &depth->Pixels();
-        ClearInBands(region, [&](const RECT& band) {
+        const auto fill = [=](const RECT& band) {
             RECT part;
             if (targetPixels && IntersectRects(band, targetArea, &part)) FillColor(*targetPixels, part, color);
             if (depthPixels && IntersectRects(band, depthArea, &part))
                 FillDepthStencil(*depthPixels, part, flags & D3DCLEAR_ZBUFFER, z, flags & D3DCLEAR_STENCIL, stencil);
-        });
+        };
+        if (!keep) return ClearInBands(region, fill);
+        KeepClear(*drawCache_, region.top, region.bottom, RectPixels(region),
+                  targetPixels ? targetPixels->bytes.data() : nullptr, depthPixels ? depthPixels->bytes.data() : nullptr,
+                  [fill, region](int32_t top, int32_t bottom) {
+                      RECT rows = region;
+                      rows.top = top;
+                      rows.bottom = bottom;
+                      fill(rows);
+                  });
     };
     if (count == 0) {
         clearOne(area);

@@ -18,6 +18,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "d3d9/PixelBuffer.h"
@@ -91,6 +93,15 @@ void RasterizeDraw(const DeviceState& state, uint64_t stateGeneration, const Dra
 // only when a kept draw reads or writes it.
 void FlushDraws(raster::DeviceDrawCache& cache);
 void FlushDrawsUsing(raster::DeviceDrawCache& cache, const void* memory);
+// Whether a clear of `pixels` is kept for the frame's strips rather than
+// written at once; and whether draws are kept, which must land before it.
+bool KeepsClear(const raster::DeviceDrawCache& cache, bool inScene, int64_t pixels);
+bool KeepsDraws(const raster::DeviceDrawCache& cache);
+// Keeps a clear of rows [top, bottom) of `target` and `depth` (their bytes,
+// null where not written); `fill` writes rows [top, bottom) of it, on
+// whichever raster thread runs their strip.
+void KeepClear(raster::DeviceDrawCache& cache, int32_t top, int32_t bottom, int64_t pixels, const void* target,
+               const void* depth, std::function<void(int32_t top, int32_t bottom)> fill);
 // Before a vertex or index buffer (its bytes' first address) is locked or
 // freed: kept draws that read it take their vertices from it first.
 void BeforeBufferChange(raster::DeviceDrawCache& cache, const void* buffer);

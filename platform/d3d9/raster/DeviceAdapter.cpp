@@ -295,7 +295,7 @@ void DeviceDrawCache::Draw(const DeviceState& state, uint64_t generation, const 
         DrawCompiled(d, compiled_->draw);
         return;
     }
-    if (!Pending()) WarmWorkers();  // the frame's first kept draw: its flush will want them
+    if (!KeepsDraws()) WarmWorkers();  // the frame's first kept draw: its flush will want them
     KeepForFrame();
     if (Deferrable(call, *compiled_)) {
         DrawBuffers buffers;
@@ -304,6 +304,17 @@ void DeviceDrawCache::Draw(const DeviceState& state, uint64_t generation, const 
         DrawCompiled(d, compiled_->draw, &frame_);
     }
     if (frame_.VertexCount() > kMostKeptVertices || framed_.size() > kMostKeptStates) Flush();
+}
+
+bool DeviceDrawCache::KeepsClear(bool inScene, int64_t pixels) const {
+    return inScene && RasterThreads() > 1 && pixels >= ThreadedPixels();
+}
+
+void DeviceDrawCache::KeepClear(int32_t top, int32_t bottom, int64_t pixels, const void* target, const void* depth,
+                                FrameBins::RowFill fill) {
+    frame_.Uses(target);
+    frame_.Uses(depth);
+    frame_.KeepClear(top, bottom, pixels, std::move(fill));
 }
 
 void DeviceDrawCache::Flush() {

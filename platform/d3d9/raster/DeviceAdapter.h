@@ -25,9 +25,18 @@ class DeviceDrawCache {
 public:
     void Draw(const lumiva::d3d9::DeviceState& state, uint64_t generation, const lumiva::d3d9::DrawCall& call,
               const lumiva::d3d9::DrawTargets& targets, bool inScene);
+    // Whether a clear of `pixels` is kept for the frame's strips (FrameBins::
+    // KeepClear) rather than written at once: a large one inside a scene,
+    // with more than one raster thread. Kept draws must land first.
+    bool KeepsClear(bool inScene, int64_t pixels) const;
+    bool KeepsDraws() const { return !framed_.empty(); }
+    // Keeps a clear of the memory `target` and `depth` (null where not
+    // written) in rows [top, bottom); `fill` writes a band of its rows.
+    void KeepClear(int32_t top, int32_t bottom, int64_t pixels, const void* target, const void* depth,
+                   FrameBins::RowFill fill);
     // Rasterizes the kept draws; returns when their pixels are written.
     void Flush();
-    bool Pending() const { return !framed_.empty(); }
+    bool Pending() const { return !framed_.empty() || frame_.HasClears(); }
     // True when kept draws read or write this memory (a surface's bytes).
     bool PendingUses(const void* memory) const { return Pending() && frame_.UsesMemory(memory); }
     // Before a vertex or index buffer's bytes change or go: kept draws that

@@ -3,6 +3,8 @@
 // written first.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "FrameBinsKit.h"
 
 namespace frame_bins_thread_test {
@@ -64,55 +66,89 @@ TEST_F(FrameBinsThreadTest, EveryReadOrChangeOfTheTargetFlushesFirst) {
              back->Release();
          }},
     };
-    for (const TriggerCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        Begin();
-        DrawSolid(0, 0, 40, 40, kRed);
-        ASSERT_EQ(RawPixel(10, 10), kBlack);
-        c.trigger(*this);
-        EXPECT_EQ(RawPixel(10, 10), kRed);
-        device_->EndScene();
+    // What the scene keeps: a draw, or a clear, which waits for the strips too.
+    const TriggerCase kept[] = {
+        {"a kept draw", [](FrameBinsThreadTest& t) { t.DrawSolid(0, 0, 40, 40, kRed); }},
+        {"a kept clear",
+         [](FrameBinsThreadTest& t) {
+             const D3DRECT corner{0, 0, 40, 40};
+             ASSERT_EQ(t.device_->Clear(1, &corner, D3DCLEAR_TARGET, kRed, 1.0f, 0), D3D_OK);
+         }},
+    };
+    for (const TriggerCase& k : kept) {
+        for (const TriggerCase& c : cases) {
+            SCOPED_TRACE(std::string(k.name) + ", " + c.name);
+            TearDown();
+            SetUp();
+            Begin();
+            k.trigger(*this);
+            ASSERT_EQ(RawPixel(10, 10), kBlack);
+            c.trigger(*this);
+            EXPECT_EQ(RawPixel(10, 10), kRed);
+            device_->EndScene();
+        }
     }
 }
 
-// A large clear is filled in bands of rows by the workers: the target and
-// the depth buffer (whose stencil bits a depth clear keeps) come out the
-// same for any thread count and band order, and only inside the rectangles.
-TEST_F(FrameBinsThreadTest, LargeClearsInBandsWriteTheSameBytes) {
-    IDirect3DSurface9* depth = nullptr;
-    ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
+// A large clear outside a scene is filled at once, in bands of rows by the
+// workers; inside a scene it is kept for the frame's strips, which clear
+// their rows before their draws: nothing is written before the flush, and
+// draws kept before the clear land before it. Either way the target and
+// the depth buffer (whose stencil bits a depth clear keeps) come out as one
+// thread leaves them, for any band order, and only inside the rectangles.
+TEST_F(FrameBinsThreadTest, LargeClearsWriteTheSameBytesForAnyThreadCountAndBandOrder) {
     const std::function<std::vector<int>(int)> reversed = [](int bands) {
         std::vector<int> order(size_t(bands), 0);
         std::iota(order.rbegin(), order.rend(), 0);
         return order;
     };
-    std::vector<std::vector<BYTE>> targets, depths;
-    for (int run = 0; run < 3; ++run) {
-        lumiva::d3d9::SetRasterThreadCount(run == 0 ? 1 : 4);
-        raster::SetBandOrderForTests(run == 2 ? reversed : nullptr);
-        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kBlack, 0.25f, 0x5A),
-                  D3D_OK);
-        const D3DRECT rects[] = {{3, 5, 90, 77}, {0, 60, 96, 96}};
-        ASSERT_EQ(device_->Clear(2, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGreen, 0.75f, 0), D3D_OK);
-        targets.push_back(RawBackBuffer());
-        depths.push_back(lumiva::d3d9::AsSurface(depth)->Pixels().bytes);
+    for (const bool inScene : {false, true}) {
+        SCOPED_TRACE(inScene ? "in a scene" : "outside a scene");
+        TearDown();
+        SetUp();
+        IDirect3DSurface9* depth = nullptr;
+        ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
+        std::vector<std::vector<BYTE>> targets, depths;
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(run);
+            lumiva::d3d9::SetRasterThreadCount(run == 0 ? 1 : 4);
+            raster::SetBandOrderForTests(run == 2 ? reversed : nullptr);
+            if (inScene) {
+                Begin();
+                DrawSolid(0, 0, 20, 20, kRed);  // lands before the clears
+            }
+            ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kGreen, 0.25f,
+                                     0x5A),
+                      D3D_OK);
+            if (inScene && run > 0) {
+                EXPECT_EQ(RawPixel(50, 50), kBlack) << "kept, not written yet";
+            }
+            const D3DRECT rects[] = {{3, 5, 90, 37}, {0, 60, 96, 96}};
+            ASSERT_EQ(device_->Clear(2, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 0.75f, 0), D3D_OK);
+            if (inScene) {
+                DrawSolid(40, 30, 70, 70, kRed);
+                ASSERT_EQ(device_->EndScene(), D3D_OK);
+                EXPECT_EQ(RawPixel(50, 50), kRed);
+            }
+            targets.push_back(RawBackBuffer());
+            depths.push_back(lumiva::d3d9::AsSurface(depth)->Pixels().bytes);
+            EXPECT_EQ(RawPixel(1, 1), kGreen);
+            EXPECT_EQ(RawPixel(1, 45), kGreen);
+            EXPECT_EQ(RawPixel(3, 5), kBlue);
+            EXPECT_EQ(RawPixel(95, 95), kBlue);
+        }
+        depth->Release();
+        for (size_t run = 1; run < targets.size(); ++run) {
+            EXPECT_TRUE(targets[run] == targets[0]) << "run " << run;
+            EXPECT_TRUE(depths[run] == depths[0]) << "run " << run;
+        }
+        uint32_t corner = 0, inside = 0;
+        std::memcpy(&corner, depths[0].data(), 4);
+        std::memcpy(&inside, depths[0].data() + (85 * kSize + 50) * 4, 4);
+        EXPECT_EQ(corner & 0xFFu, 0x5Au);
+        EXPECT_EQ(inside & 0xFFu, 0x5Au) << "a depth clear keeps the stencil";
+        EXPECT_NE(corner >> 8, inside >> 8);
     }
-    depth->Release();
-    for (size_t run = 1; run < targets.size(); ++run) {
-        EXPECT_TRUE(targets[run] == targets[0]) << "run " << run;
-        EXPECT_TRUE(depths[run] == depths[0]) << "run " << run;
-    }
-    EXPECT_EQ(RawPixel(1, 1), kBlack);
-    EXPECT_EQ(RawPixel(3, 5), kGreen);
-    EXPECT_EQ(RawPixel(95, 95), kGreen);
-    uint32_t corner = 0, inside = 0;
-    std::memcpy(&corner, depths[0].data(), 4);
-    std::memcpy(&inside, depths[0].data() + (70 * kSize + 50) * 4, 4);
-    EXPECT_EQ(corner & 0xFFu, 0x5Au);
-    EXPECT_EQ(inside & 0xFFu, 0x5Au) << "a depth clear keeps the stencil";
-    EXPECT_NE(corner >> 8, inside >> 8);
 }
 
 TEST_F(FrameBinsThreadTest, ClearsAndFillsKeepTheirPlaceBetweenDraws) {

@@ -5,6 +5,7 @@
 // hook, never through the clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <d3d9.h>
@@ -172,6 +173,57 @@ TEST(WorkerSleepThreadTest, ACallerAsleepOnTheLastBandIsWokenWhenItEnds) {
             },
             kThreads);
         EXPECT_EQ(watch.CallerSleeps(), sleepsBefore + 1) << "run " << run;
+    }
+}
+
+// A warm-up whose workers sleep again before the run comes wakes them for
+// nothing; after kWarmsOutlivedBeforeSkipping of them in a row the next
+// kWarmsSkipped warm-ups post nothing, and the one after posts again. Runs
+// keep every band either way.
+TEST(WorkerSleepThreadTest, WarmUpsThatTheWorkersOutliveAreSkippedForAWhile) {
+    WorkersGuard guard;
+    raster::SetWorkerSpinsForTests(&kNoSpins);  // a warmed worker sleeps again at once
+    SleepWatch watch;
+    const auto runAfterIdle = [&] {
+        watch.WaitForWorkersIdle(kThreads - 1);
+        std::vector<std::atomic<int>> taken(8);
+        raster::RunBands(8, [&](int band) { taken[size_t(band)].fetch_add(1); }, kThreads);
+        for (const std::atomic<int>& count : taken) ASSERT_EQ(count.load(), 1);
+    };
+    raster::RunBands(kThreads, [](int) {}, kThreads);  // starts the workers afresh
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (int warm = 0; warm < raster::kWarmsOutlivedBeforeSkipping; ++warm) {
+            const uint64_t posts = raster::WorkerPostsForTests();
+            raster::WarmWorkers();
+            ASSERT_EQ(raster::WorkerPostsForTests(), posts + 1) << "warm-up " << warm;
+            runAfterIdle();
+        }
+        for (int skipped = 0; skipped < raster::kWarmsSkipped; ++skipped) {
+            const uint64_t posts = raster::WorkerPostsForTests();
+            raster::WarmWorkers();
+            ASSERT_EQ(raster::WorkerPostsForTests(), posts) << "skipped warm-up " << skipped;
+            runAfterIdle();
+        }
+    }
+}
+
+// A run that comes while the warmed workers still spin finds the warm-up
+// useful: every warm-up posts.
+TEST(WorkerSleepThreadTest, WarmUpsThatTheRunMeetsAreNeverSkipped) {
+    WorkersGuard guard;
+    // Warmed workers spin for seconds, so the run comes first; any other
+    // wait sleeps at once.
+    const raster::WorkerSpins longWarm = {0, 0, 1 << 30, 0};
+    raster::SetWorkerSpinsForTests(&longWarm);
+    SleepWatch watch;
+    raster::RunBands(kThreads, [](int) {}, kThreads);
+    for (int warm = 0; warm < 2 * (raster::kWarmsOutlivedBeforeSkipping + raster::kWarmsSkipped); ++warm) {
+        watch.WaitForWorkersIdle(kThreads - 1);
+        const uint64_t posts = raster::WorkerPostsForTests();
+        raster::WarmWorkers();
+        ASSERT_EQ(raster::WorkerPostsForTests(), posts + 1) << "warm-up " << warm;
+        raster::RunBands(kThreads, [](int) {}, kThreads);
     }
 }
 

@@ -84,6 +84,12 @@ void FrameBins::AssembleDrawsReading(const void* buffer) {
     readers_.erase(readers);
 }
 
+void FrameBins::KeepClear(int32_t top, int32_t bottom, int64_t pixels, RowFill fill) {
+    if (top >= bottom) return;
+    clears_.push_back(KeptClear{top, bottom, std::move(fill)});
+    clearPixels_ += pixels;
+}
+
 void FrameBins::Point(const RasterContext& ctx, const ScreenVertex& v) { CallerBins().Point(ctx, v); }
 
 void FrameBins::Line(const RasterContext& ctx, const ScreenVertex& a, const ScreenVertex& b, bool includeLast) {
@@ -117,6 +123,7 @@ void FrameBins::AssembleDeferred() {
 
 size_t FrameBins::StripCount() const {
     size_t strips = 0;
+    for (const KeptClear& clear : clears_) strips = std::max(strips, size_t(clear.bottom + kStripRows - 1) / kStripRows);
     for (size_t b = 0; b < used_; ++b) strips = std::max(strips, bins_[b]->StripCount());
     return strips;
 }
@@ -134,7 +141,7 @@ std::vector<int> FrameBins::StripsByCost(size_t strips) const {
 }
 
 void FrameBins::RasterizeStrips() {
-    int64_t boxPixels = 0;
+    int64_t boxPixels = clearPixels_;
     for (size_t b = 0; b < used_; ++b) boxPixels += bins_[b]->BoxPixels();
     if (boxPixels == 0) return;
     const int threads = boxPixels >= ThreadedPixels() ? RasterThreads() : 1;
@@ -144,9 +151,18 @@ void FrameBins::RasterizeStrips() {
         int(strips),
         [&](int band) {
             const int strip = order.empty() ? band : order[size_t(band)];
+            ClearStrip(strip);
             for (size_t b = 0; b < used_; ++b) bins_[b]->RasterizeStrip(strip);
         },
         threads);
+}
+
+void FrameBins::ClearStrip(int strip) const {
+    const int32_t top = strip * kStripRows, bottom = top + kStripRows;
+    for (const KeptClear& clear : clears_) {
+        const int32_t from = std::max(clear.top, top), to = std::min(clear.bottom, bottom);
+        if (from < to) clear.fill(from, to);
+    }
 }
 
 void FrameBins::Rasterize() {
@@ -163,6 +179,8 @@ void FrameBins::Forget() {
     callerOpen_ = false;
     deferred_.clear();
     runs_.clear();
+    clears_.clear();
+    clearPixels_ = 0;
     deferredVertices_ = 0;
     readers_.clear();
 }

@@ -1,12 +1,14 @@
 // A frame's draws kept for the workers. A flush runs in two steps: first
 // the deferred draws' vertex stage and primitive assembly, a run of
-// consecutive draws a job, each run into its own bins; then every strip of rows runs the primitives of
-// all the frame's bins that reach it, in draw order, strips side by side.
-// A strip's pixels see the same writes in the same order whatever thread
-// runs it and however many there are, so the frame is the same for any
-// thread count.
+// consecutive draws a job, each run into its own bins; then every strip of
+// rows fills its rows of the kept clears and runs the primitives of all the
+// frame's bins that reach it, in draw order, strips side by side. A strip's
+// pixels see the same writes in the same order whatever thread runs it and
+// however many there are, so the frame is the same for any thread count.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,6 +41,15 @@ public:
     // streams, indices) and `compiled` must stay as they are until then.
     // `buffers`: the memory of the buffers the draw reads, null where none.
     void Defer(const DrawCommand& draw, const CompiledDraw& compiled, const void* const (&buffers)[kMaxStreams + 1]);
+
+    // Fills rows [top, bottom) of a clear's targets, whichever thread calls it.
+    using RowFill = std::function<void(int32_t top, int32_t bottom)>;
+    // Keeps a clear of `pixels` in rows [top, bottom): each strip fills its
+    // own rows of it before its primitives, so a clear kept before any
+    // primitive lands before them all. The clear then wakes no worker of its
+    // own, and a strip's rows are in its thread's caches when its draws come.
+    void KeepClear(int32_t top, int32_t bottom, int64_t pixels, RowFill fill);
+    bool HasClears() const { return !clears_.empty(); }
 
     // Runs, on the caller, the vertex stage of the deferred draws that read
     // `buffer`, so that it may change: their primitives keep their place.
@@ -74,6 +85,7 @@ private:
     void AssembleDeferred();
     void Assemble(Run& run);
     void RasterizeStrips();
+    void ClearStrip(int strip) const;
     size_t StripCount() const;
     std::vector<int> StripsByCost(size_t strips) const;
     void Forget();
@@ -87,6 +99,12 @@ private:
     bool callerOpen_ = false;  // the last used bins take the caller's primitives
     std::vector<Deferred> deferred_;
     std::vector<Run> runs_;
+    struct KeptClear {
+        int32_t top, bottom;
+        RowFill fill;
+    };
+    std::vector<KeptClear> clears_;
+    int64_t clearPixels_ = 0;
     uint64_t deferredVertices_ = 0;
     // The runs not yet assembled that read each buffer, in order.
     std::unordered_map<const void*, std::vector<size_t>> readers_;

@@ -76,6 +76,7 @@ public:
     void Run(int poolThreads, int threads, int bands, BandJob job, NextRun next) {
         std::lock_guard<std::mutex> runLock(runMutex_);  // one draw's bands at a time
         EnsureWorkers(poolThreads - 1);
+        JudgeWarm();
         job_ = &job;
         unfinished_.store(bands, std::memory_order_relaxed);
         ticket_.store(uint64_t(uint32_t(bands)) << 32, std::memory_order_release);
@@ -91,6 +92,12 @@ public:
         std::unique_lock<std::mutex> runLock(runMutex_, std::try_to_lock);
         if (!runLock.owns_lock()) return;
         EnsureWorkers(threads - 1);
+        if (warmsToSkip_ > 0) {
+            --warmsToSkip_;
+            return;
+        }
+        warmOutlived_.store(false, std::memory_order_relaxed);
+        warmed_ = true;
         Post(kWarmedSpin, threads - 1);  // without bands: the workers claim nothing and wait again
     }
 
@@ -112,6 +119,18 @@ public:
 
 
 private:
+    // Before a run: did the warm-up before it, if any, find its workers
+    // asleep again? (A worker spinning when the run is posted never reports
+    // its warmed spin outlived.)
+    void JudgeWarm() {
+        if (!warmed_) return;
+        warmed_ = false;
+        warmsOutlived_ = warmOutlived_.exchange(false, std::memory_order_relaxed) ? warmsOutlived_ + 1 : 0;
+        if (warmsOutlived_ < kWarmsOutlivedBeforeSkipping) return;
+        warmsOutlived_ = 0;
+        warmsToSkip_ = kWarmsSkipped;
+    }
+
     // Spinning workers see the post at once; `wanted` sleeping ones are
     // woken. One left asleep wakes at a later post (its generation has
     // passed by then), so none ever sleeps through work it is needed for.
@@ -128,6 +147,8 @@ private:
         if (int(workers_.size()) == wanted) return;
         Stop();
         stopping_.store(false, std::memory_order_relaxed);
+        warmed_ = false;  // new workers, a new record of warm-ups
+        warmsOutlived_ = warmsToSkip_ = 0;
         const uint64_t posted = posted_.load(std::memory_order_relaxed);
         for (int i = 0; i < wanted; ++i)
             workers_.emplace_back([this, posted] {
@@ -151,18 +172,20 @@ private:
         for (;;) {
             // The spin the latest post asked for; one made meanwhile is seen
             // at the first look below.
-            seen = AwaitPost(seen, SpinPauses(SpinKind(spinAfter_.load(std::memory_order_relaxed))));
+            seen = AwaitPost(seen, SpinKind(spinAfter_.load(std::memory_order_relaxed)));
             if (stopping_.load(std::memory_order_acquire)) return;
             TakeBands();
         }
     }
 
-    uint64_t AwaitPost(uint64_t seen, int spinPauses) {
-        for (int i = 0; i < spinPauses; ++i) {
+    uint64_t AwaitPost(uint64_t seen, SpinKind spin) {
+        for (int i = SpinPauses(spin); i > 0; --i) {
             const uint64_t now = posted_.load(std::memory_order_acquire);
             if (now != seen) return now;
             CpuRelax();
         }
+        // Told before the sleep, so that the next run, which wakes it, knows.
+        if (spin == kWarmedSpin) warmOutlived_.store(true, std::memory_order_relaxed);
         NoteSleep(Sleeper::kWorker, true, seen);
         uint64_t now;
         {
@@ -227,6 +250,11 @@ private:
     std::atomic<bool> callerSleeping_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<int64_t> retiredCpuNs_{0};
+    // Warm-ups, under runMutex_: one posted since the last run; outlived
+    // ones in a row; calls still to skip.
+    bool warmed_ = false;
+    int warmsOutlived_ = 0, warmsToSkip_ = 0;
+    std::atomic<bool> warmOutlived_{false};  // a worker slept after the latest warm-up's spin
 };
 
 constexpr int64_t kThreadedPixels = 1 << 16;

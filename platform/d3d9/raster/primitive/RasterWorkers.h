@@ -55,8 +55,14 @@ void RunBands(int bands, BandJob job, int threads, NextRun next = NextRun::kLate
 
 // Bands are coming soon (a frame's draws are being kept): sleeping workers
 // start spinning now, so that waking them does not delay the run. They go
-// back to sleep if none comes within their spin.
+// back to sleep if none comes within their spin. When that happened to
+// kWarmsOutlivedBeforeSkipping warm-ups in a row (draws that take longer
+// than the spin, as most frames' do), the next kWarmsSkipped calls do
+// nothing: such a warm-up only spins and wakes the workers once more a
+// frame, and the run still finds them asleep.
 void WarmWorkers();
+constexpr int kWarmsOutlivedBeforeSkipping = 3;
+constexpr int kWarmsSkipped = 15;
 
 // The pool's worker threads (the caller not included) and the processor
 // time they have used since they started, for benchmarks that split a
