@@ -34,10 +34,12 @@ void ReleaseEffectNodeNow(IK3DEffectNode* node) {
     if (!node) return;
     if (!InHostCallScope()) {
         ReleaseEffectNodeNow(node);
-    } else if (SceneNodeOfEffect(node)) {
-        DeferRelease(node, [](void* handle) { ReleaseEffectNodeNow(static_cast<IK3DEffectNode*>(handle)); });
-    } else {
+    } else if (!SceneNodeOfEffect(node)) {
         g_DebugLog("[Scene]ReleaseEffectNode: not an effect node of this module");
+    } else if (PendingReleases(node) > 0) {
+        g_DebugLog("[Scene]ReleaseEffectNode: the effect node is given back already");
+    } else {
+        DeferRelease(node, [](void* handle) { ReleaseEffectNodeNow(static_cast<IK3DEffectNode*>(handle)); });
     }
 }
 

@@ -126,8 +126,12 @@ void ReleaseModelNow(KModelProxy* model) {
             return false;
         }
         if (InHostCallScope()) {
+            if (PendingReleases(model) >= size_t(model->referenceCount)) {
+                g_DebugLog("[Scene]ReleaseModel: the model is given back already");
+                return false;
+            }
             DeferRelease(model, [](void* handle) { ReleaseModelNow(static_cast<KModelProxy*>(handle)); });
-            return model->referenceCount == 1;
+            return PendingReleases(model) == size_t(model->referenceCount);
         }
         if (model->referenceCount > 1) {
             model->DropReference();

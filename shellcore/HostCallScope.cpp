@@ -39,3 +39,9 @@ KHostCallScope::~KHostCallScope() {
 bool InHostCallScope() { return t_depth > 0; }
 
 void DeferRelease(void* handle, DeferredRelease release) { Pending().push_back({handle, release}); }
+
+size_t PendingReleases(const void* handle) {
+    size_t count = 0;
+    for (const PendingRelease& pending : Pending()) count += pending.handle == handle ? 1 : 0;
+    return count;
+}

@@ -8,6 +8,8 @@
 // callbacks give back waits for them in turn.
 #pragma once
 
+#include <cstddef>
+
 class KHostCallScope {
 public:
     KHostCallScope();
@@ -22,3 +24,7 @@ bool InHostCallScope();
 // Runs release(handle) when the thread's outermost scope closes.
 using DeferredRelease = void (*)(void* handle);
 void DeferRelease(void* handle, DeferredRelease release);
+// How many releases of the handle wait: a host giving an object back more
+// often than it holds it is refused then, so no waiting release can reach
+// a new object made at the same address after the first one ran.
+size_t PendingReleases(const void* handle);

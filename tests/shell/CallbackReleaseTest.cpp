@@ -82,7 +82,11 @@ TEST_F(CallbackRelease, AParentGivenBackWhileItDetachesItsChildrenGoesWhenDetach
         bool liveInside = false;
         g_onRegister = [&](IK3DSceneNode*) {
             EXPECT_TRUE(shell->ReleaseModel(parent));
-            if (row.parentTwice) shell->ReleaseModel(parent);
+            // More often than the host holds it: refused, so nothing waits
+            // to reach whatever is made at its address after it goes.
+            if (row.parentTwice) {
+                EXPECT_FALSE(shell->ReleaseModel(parent));
+            }
             if (row.childToo) {
                 EXPECT_TRUE(shell->ReleaseModel(child));
             }
