@@ -12,9 +12,11 @@
 // handle's own table are not made: no module can guard them.
 //
 // The host's node callbacks act too, from inside whatever call reached
-// them: they give models back (the node's own among them), make new ones
-// and give the shell back. A shell given back ends the input's calls; the
-// models it leaves go back through the next input's shell.
+// them: they give back any model or effect (the node's own, its parent, a
+// child, one a batch is drawing), call any slot of any live model, make new
+// ones and give the shell back. A shell given back ends the input's calls;
+// the models it leaves go back through the next input's shell, or live on
+// to the process's end when the next input keeps them.
 #include <windows.h>
 #include <d3d9.h>
 
@@ -230,7 +232,9 @@ void ModelSlots(Input& in, KDrawShell* shell, Held& held) {
     const uint8_t op = in.Byte() % 24;
     if (op == 0) {
         if (self && ReleaseModel(shell, self)) held.modelLive[slot] = false;
-        if (!ShellAlive(shell)) return;
+        // The release's callbacks may have filled the slot again: the host
+        // keeps that one rather than lose its handle.
+        if (!ShellAlive(shell) || held.modelLive[slot]) return;
         held.models[slot] = shell->CreateModel(kModelNames[in.Byte() % 5]);
         held.modelLive[slot] = held.models[slot] != nullptr;
         return;
@@ -281,7 +285,9 @@ void ModelSlots(Input& in, KDrawShell* shell, Held& held) {
             const int ints[4] = {in.Int(), in.Int(), in.Int(), in.Int()};
             shell->BeginFrame(0, 0xFF000000u, nullptr);
             if (!ShellAlive(shell)) break;
-            self->DrawShadow(float(ints[0]), float(ints[1]), float(ints[2]), float(ints[3]), in.Float());
+            // A callback inside the frame's start may have given it back.
+            if (held.modelLive[slot] && held.models[slot] == self)
+                self->DrawShadow(float(ints[0]), float(ints[1]), float(ints[2]), float(ints[3]), in.Float());
             shell->EndFrame();
             break;
         }
@@ -293,7 +299,12 @@ void EffectSlots(Input& in, KDrawShell* shell, Held& held) {
     IK3DEffectNode* self = held.effectLive[slot] ? held.effects[slot] : nullptr;
     switch (in.Byte() % 8) {
         case 0:
-            if (self) shell->ReleaseEffectNode(self);
+            if (self) {
+                held.effectLive[slot] = false;
+                shell->ReleaseEffectNode(self);
+            }
+            // Filled again from a callback, or the shell given back there.
+            if (held.effectLive[slot] || !ShellAlive(shell)) break;
             held.effects[slot] = shell->CreateEffectNode(kEffectNames[in.Byte() % 3], 0);
             held.effectLive[slot] = held.effects[slot] != nullptr;
             break;
@@ -329,17 +340,25 @@ void EffectSlots(Input& in, KDrawShell* shell, Held& held) {
 
 // What the node callbacks do, read from the input at each callback; a few
 // levels deep at the most (a release inside a release inside a release).
+// A callback may do anything a host may: give back any model or effect it
+// holds (the one whose call is running, its parent, a child, one a batch is
+// drawing), call any slot of any live model, make new ones, or give the
+// shell back.
 struct Callbacks {
     Input* in = nullptr;
     KDrawShell* shell = nullptr;
     Held* held = nullptr;
     // The model a ReleaseModel slot is giving back: its unregister callback
-    // may give it back again. Other handles are left to the slots: a host
-    // that frees an object whose own call is running is its own fault.
+    // may give it back again.
     KModelProxy* releasing = nullptr;
     int depth = 0;
 };
 Callbacks g_callbacks;
+
+void ForgetModel(Held& held, KModelProxy* model) {
+    for (size_t i = 0; i < kSlots; ++i)
+        if (held.models[i] == model) held.modelLive[i] = false;
+}
 
 bool OnNode(IK3DSceneNode*) {
     Callbacks& c = g_callbacks;
@@ -348,11 +367,15 @@ bool OnNode(IK3DSceneNode*) {
     const uint8_t act = c.in->Byte();
     const size_t slot = c.in->Byte() % kSlots;
     switch (act % 8) {
-        case 0:
-        case 1:  // the model being given back, again
-            if (c.releasing && c.shell->ReleaseModel(c.releasing))
-                for (size_t i = 0; i < kSlots; ++i)
-                    if (c.held->models[i] == c.releasing) c.held->modelLive[i] = false;
+        case 0:  // the model being given back, again
+            if (c.releasing && c.shell->ReleaseModel(c.releasing)) ForgetModel(*c.held, c.releasing);
+            break;
+        case 1:  // any model the host holds
+            if (c.held->modelLive[slot]) {
+                KModelProxy* model = c.held->models[slot];
+                c.held->modelLive[slot] = false;
+                ReleaseModel(c.shell, model);
+            }
             break;
         case 2:
             if (!c.held->modelLive[slot]) {
@@ -360,8 +383,20 @@ bool OnNode(IK3DSceneNode*) {
                 c.held->modelLive[slot] = c.held->models[slot] != nullptr;
             }
             break;
+        case 3:  // any effect the host holds
+            if (c.held->effectLive[slot]) {
+                c.held->effectLive[slot] = false;
+                c.shell->ReleaseEffectNode(c.held->effects[slot]);
+            }
+            break;
         case 4:
             if (act >= 0xE0) c.shell->Release();
+            break;
+        case 5:  // any slot of any live model, or of an effect
+            ModelSlots(*c.in, c.shell, *c.held);
+            break;
+        case 6:
+            EffectSlots(*c.in, c.shell, *c.held);
             break;
         default:
             break;
@@ -487,8 +522,11 @@ LUMIVA_FUZZ_TARGET(scene_calls, data, size) {
     }
     g_SetRegisterNodeFn(nullptr);
     g_SetUnregisterNodeFn(nullptr);
-    if (scope.ShellGone()) {
-        g_callbacks = Callbacks{};
+    g_callbacks = Callbacks{};
+    // A shell given back leaves the input's objects behind, and so does an
+    // input of odd length: the next input gives them back, or the process
+    // ends with them alive.
+    if (scope.ShellGone() || (size & 1)) {
         left = held;
         return;
     }

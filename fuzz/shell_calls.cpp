@@ -109,7 +109,9 @@ struct Made {
 // Inline pictures of texts, of a size the input gives. The handler acts on
 // the shell from inside the text call, once a call: it releases the font
 // being drawn, puts a new one under its id, measures or draws another text
-// (itself reached again, a level deep at the most), or takes itself out.
+// (itself reached again, a level deep at the most), takes itself out, or
+// gives the shell back (the input's calls end there, with its fonts and
+// images alive; the next input gets a new shell).
 class HostilePictures : public ITextImageHandler {
 public:
     HostilePictures(IKDrawShell* shell, Made& made) : m_shell(shell), m_made(made) {}
@@ -117,7 +119,9 @@ public:
         m_width = in.Int();
         m_height = in.Int();
         m_known = (in.Byte() & 3) != 0;
-        m_act = in.Byte() % 8;
+        const uint8_t act = in.Byte();
+        // The shell given back ends the input: one text in 64 or so.
+        m_act = (act % 8 == 6 && act < 0xE0) ? 0 : act % 8;
         m_fontId = fontId;
     }
     int32_t GetPictureSize(uint16_t, int32_t* width, int32_t* height) override {
@@ -154,6 +158,9 @@ private:
                 break;
             case 5:
                 m_shell->RemoveTextImageHandler(this);
+                break;
+            case 6:
+                m_shell->Release();
                 break;
             default:
                 break;
@@ -474,7 +481,7 @@ LUMIVA_FUZZ_TARGET(shell_calls, data, size) {
     Input in(data, size);
     int frames = 0;
     bool lost = false;
-    for (int call = 0; call < 64 && !in.Empty(); ++call) {
+    for (int call = 0; call < 64 && !in.Empty() && !scope.ShellGone(); ++call) {
         switch (in.Byte() % 7) {
             case 0:
                 DrawPrimitives(in, shell);
@@ -498,6 +505,7 @@ LUMIVA_FUZZ_TARGET(shell_calls, data, size) {
                 break;
         }
     }
+    if (scope.ShellGone()) return;
     shell->RemoveTextImageHandler(&pictures);
     for (int id : made.fonts) shell->ReleaseFont(id);
     for (const std::string& name : made.images) shell->RemoveImage(name.c_str());

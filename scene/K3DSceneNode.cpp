@@ -37,6 +37,7 @@ K3DSceneNode::~K3DSceneNode() {
 }
 
 void K3DSceneNode::SetEnabled(BYTE enabled) {
+    KHostCallScope scope;
     m_enabled = enabled;
     RunRegistrationStep();
 }
@@ -50,6 +51,8 @@ bool K3DSceneNode::RunRegistrationStep() {
     if (shouldBe == m_registered) return false;
     m_registered = shouldBe;
     const KNodeRegistrationFn callback = shouldBe ? GetRegisterNodeFn() : GetUnregisterNodeFn();
+    // What the host gives back from here waits at least for the callback.
+    KHostCallScope scope;
     return callback ? callback(this) : true;
 }
 
@@ -61,6 +64,7 @@ IK3DEffectNode* K3DSceneNode::GetEffectNode() { return m_effectNode; }
 // effect face, which would release itself, nor one the module does not hold.
 void K3DSceneNode::SetEffectNode(IK3DEffectNode* node) {
     if (node == m_effectNode) return;
+    KHostCallScope scope;
     if (node) {
         const K3DSceneNode* effect = SceneNodeOfEffect(node);
         if (!effect || effect == this) return;
@@ -72,6 +76,7 @@ void K3DSceneNode::SetEffectNode(IK3DEffectNode* node) {
 
 void K3DSceneNode::SetAttachedModel(KModelProxy* model) {
     if (model == m_attachedModel) return;
+    KHostCallScope scope;
     KModelProxy* old = m_attachedModel;
     m_attachedModel = model;
     if (old && ShellServices()) ShellServices()->ReleaseModel(old);

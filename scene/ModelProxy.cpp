@@ -25,6 +25,8 @@ bool KModelProxy::Init() {
 // The model lingers in the manager until it ages out, but nothing rides on
 // a model given back.
 void KModelProxy::Clear() {
+    // Letting the model go disables and unlinks it, which reaches the host.
+    KHostCallScope scope;
     if (model) {
         model->UnbindRiders();
         model->proxy = nullptr;

@@ -1,7 +1,11 @@
 // Linking nodes: AttachChild, AttachTo, DetachChild and Detach. Every link
 // operation leaves both nodes unchanged when it refuses, and runs the
-// registration step of both nodes when it changed something.
+// registration step of both nodes when it changed something. What the
+// host gives back from those steps waits until the operation returns: it
+// may be the other node, a parent or a child the walk still reads.
 #include "scene/K3DSceneNode.h"
+
+#include "shellcore/HostCallScope.h"
 
 bool K3DSceneNode::IsInOwnerChain(const K3DSceneNode* node) const {
     for (const K3DSceneNode* n = this; n; n = n->m_owner)
@@ -23,6 +27,7 @@ bool K3DSceneNode::ClosesLoopAsChild(const K3DSceneNode* child) const {
 }
 
 bool K3DSceneNode::AttachChild(IK3DSceneNode* childNode, const char* bone, const char* secondBone) {
+    KHostCallScope scope;
     K3DSceneNode* child = AsSceneNode(childNode);
     if (!child) return false;
     // A child with an owner is already driven by another node; one with a
@@ -48,6 +53,7 @@ bool K3DSceneNode::AttachChild(IK3DSceneNode* childNode, const char* bone, const
 }
 
 bool K3DSceneNode::AttachTo(IK3DSceneNode* otherNode, const char* bone) {
+    KHostCallScope scope;
     K3DSceneNode* other = AsSceneNode(otherNode);
     if (!other || other->m_parent || m_owner) return false;
     if (bone ? (m_linkFlags & kNodeBoneBound) : (other->m_linkFlags & kNodePlainBound)) return false;
@@ -83,6 +89,7 @@ void K3DSceneNode::CutParentLinks(K3DSceneNode* other) {
 }
 
 bool K3DSceneNode::DetachChild(IK3DSceneNode* otherNode) {
+    KHostCallScope scope;
     if (!otherNode) {
         Detach();
         return true;
@@ -126,6 +133,7 @@ bool K3DSceneNode::DetachChild(IK3DSceneNode* otherNode) {
 }
 
 void K3DSceneNode::Detach() {
+    KHostCallScope scope;
     if (m_parent) DetachChild(m_parent);
     if (m_owner) DetachChild(m_owner);
     // Each DetachChild takes its node out of the set; stepping by value

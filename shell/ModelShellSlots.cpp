@@ -89,26 +89,55 @@ KMutex& ModelLock() {
     return handle;
 }
 
-// A handle released before, or never made here, is not read.
-/* 77 */ bool KDrawShell::ReleaseModel(KModelProxy* model) {
+namespace {
+
+// The release itself, with no call of the module under way that could still
+// use the model: its node is disabled and cut loose, and the model goes.
+void ReleaseModelNow(KModelProxy* model) {
     // The unregister callback of the model's node reaches the host.
-    KShellCallHold calls(this);
+    KShellCallHold calls(ShellServices());
     KAutoMutex hold(ModelLock());
-    if (!model) return false;
-    if (!LiveObjects<KModelProxy>().Holds(model)) {
-        g_DebugLog("[Scene]ReleaseModel: not a model handle of this module");
-        return false;
-    }
-    // Disabling the model below calls the host, which may give the same
-    // handle back again: the release in progress is the only one.
-    if (model->referenceCount <= 0) {
-        g_DebugLog("[Scene]ReleaseModel: the model is being released");
-        return false;
-    }
-    if (model->DropReference() >= 1) return false;
+    // Given back twice while the first waited: the second finds it gone.
+    if (!LiveObjects<KModelProxy>().Holds(model) || model->referenceCount <= 0) return;
+    if (model->DropReference() >= 1) return;
     model->SetEnabled(0);
     if (IK3DSceneNode* node = model->GetSceneNode()) node->Detach();
     delete model;
     InterlockedDecrement(&g_LiveModels);
+}
+
+}  // namespace
+
+// A handle released before, or never made here, is not read. From inside a
+// call that may still use the model (a host callback of any model's, an
+// effect's or the shell's call) the release waits for that call to return.
+/* 77 */ bool KDrawShell::ReleaseModel(KModelProxy* model) {
+    if (!model) return false;
+    {
+        KAutoMutex hold(ModelLock());
+        if (!LiveObjects<KModelProxy>().Holds(model)) {
+            g_DebugLog("[Scene]ReleaseModel: not a model handle of this module");
+            return false;
+        }
+        // Disabling the model calls the host, which may give the same handle
+        // back again: the release in progress is the only one.
+        if (model->referenceCount <= 0) {
+            g_DebugLog("[Scene]ReleaseModel: the model is being released");
+            return false;
+        }
+        if (InHostCallScope()) {
+            if (PendingReleases(model) >= size_t(model->referenceCount)) {
+                g_DebugLog("[Scene]ReleaseModel: the model is given back already");
+                return false;
+            }
+            DeferRelease(model, [](void* handle) { ReleaseModelNow(static_cast<KModelProxy*>(handle)); });
+            return PendingReleases(model) == size_t(model->referenceCount);
+        }
+        if (model->referenceCount > 1) {
+            model->DropReference();
+            return false;
+        }
+    }
+    ReleaseModelNow(model);
     return true;
 }

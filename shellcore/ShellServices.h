@@ -12,6 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "shellcore/HostCallScope.h"
 
 class IK3DEffectNode;
 class IKDrawShell;
@@ -125,13 +128,16 @@ protected:
     ~KShellServices() = default;
 };
 
-// Holds the shell across a call that may reach the host; none: nothing.
+// Holds the shell across a call that may reach the host (none: nothing),
+// and the objects the host gives back meanwhile: they go when the call
+// returns, before a shell given back inside it does.
 class KShellCallHold {
 public:
     explicit KShellCallHold(KShellServices* shell) : m_shell(shell) {
         if (m_shell) m_shell->EnterHostCall();
     }
     ~KShellCallHold() {
+        m_scope.reset();
         if (m_shell) m_shell->LeaveHostCall();
     }
     KShellCallHold(const KShellCallHold&) = delete;
@@ -139,6 +145,7 @@ public:
 
 private:
     KShellServices* m_shell;
+    std::optional<KHostCallScope> m_scope{std::in_place};
 };
 
 // The one shell's services; null until the shell is created.

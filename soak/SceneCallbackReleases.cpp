@@ -1,7 +1,9 @@
 // The soak's last part: the host gives the shell back from inside each
 // callback the module makes (the text picture handler, a node's unregister
 // callback during ReleaseModel, the place host's OnDeviceRestored during a
-// device recovery, PaintObject during the place's paint). Each release
+// device recovery, PaintObject during the place's paint). The node's
+// callback first gives back the model's child and its effect node, which
+// the release in progress still walks. Each release
 // completes when the call that reached the host returns; what the shell
 // left (a model, an effect node) goes back through the next shell. The
 // PaintObject run ends the process with the whole scene and the place
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "d3d9/Control.h"
 #include "host/ClientScene.h"
@@ -36,6 +39,9 @@ constexpr int kBitmapFontId = 12;  // the client screen's bitmap font
 constexpr int32_t kHostObjectKind = 3, kHostObjectFlags = 2;
 
 IKDrawShell* g_releasing = nullptr;
+// Other objects a node callback gives back before the shell.
+KModelProxy* g_otherModel = nullptr;
+IK3DEffectNode* g_otherEffect = nullptr;
 
 // What the host holds when the process ends, where the leak checker sees it:
 // once the shell went the host cannot give it back.
@@ -62,6 +68,8 @@ public:
 };
 
 bool ReleasingNodeCallback(IK3DSceneNode*) {
+    if (g_releasing && g_otherModel) g_releasing->ReleaseModel(std::exchange(g_otherModel, nullptr));
+    if (g_releasing && g_otherEffect) g_releasing->ReleaseEffectNode(std::exchange(g_otherEffect, nullptr));
     ReleaseTheShell();
     return true;
 }
@@ -134,6 +142,8 @@ void Trigger(Callback callback, IKDrawShell* shell, KModelProxy* model, Releasin
             break;
         }
         case Callback::UnregisterNode:
+            g_otherModel = shell->CreateModel(scene_data::kWalker);
+            if (g_otherModel) model->AttachChild(g_otherModel, nullptr, nullptr);
             g_SetUnregisterNodeFn(ReleasingNodeCallback);
             model->SetEnabled(1);
             shell->ReleaseModel(model);
@@ -167,6 +177,7 @@ void SceneCallbackReleases(const SceneSoakWorld& world, const std::string& data)
         for (int frame = 0; frame < 3; ++frame) hud.DrawFrame(frame);
         KModelProxy* model = shell->CreateModel(scene_data::kWalker);
         IK3DEffectNode* effect = shell->CreateEffectNode(scene_data::kBurstEffect, 0);
+        if (callback == Callback::UnregisterNode) g_otherEffect = effect;
         g_releasing = shell;
         Trigger(callback, shell, model, pictures, host);
         g_releasing = nullptr;
@@ -175,7 +186,8 @@ void SceneCallbackReleases(const SceneSoakWorld& world, const std::string& data)
         if (!d3d::OverReleases().empty())
             world.fail(std::string("device objects released twice after a release from ") + kCallbackNames[c]);
         d3d::SetCooperativeLevel(D3D_OK);
-        left = Left{callback == Callback::UnregisterNode ? nullptr : model, effect};
+        const bool nodeCallback = callback == Callback::UnregisterNode;
+        left = Left{nodeCallback ? nullptr : model, nodeCallback ? nullptr : effect};
     }
     // The last shell gives back what the one before left.
     IKDrawShell* shell = CreateShell();

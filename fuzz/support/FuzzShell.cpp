@@ -8,6 +8,7 @@
 #include "d3d9/Control.h"
 #include "shellcore/D3DDevice.h"
 #include "shell/KDrawShell.h"
+#include "shellcore/ShellGlobals.h"
 #include "shell/ModuleExports.h"
 
 namespace lumiva::fuzz {
@@ -33,11 +34,22 @@ MadeShell MakeShell() {
     return made;
 }
 
+// The shell the scopes share; null once a host gave it back.
+MadeShell& Made() {
+    static MadeShell made;
+    return made;
+}
+
 }  // namespace
 
 ShellScope::ShellScope(ScopeScene scene) : m_openScene(scene == ScopeScene::kOpen) {
-    static const MadeShell made = MakeShell();
+    if (!Made().shell) Made() = MakeShell();
+    const MadeShell& made = Made();
     m_shell = made.shell;
+    // The module's shell is this one for the scope's calls, whatever shell
+    // another target of the process made since.
+    m_savedShell = g_pDrawShell;
+    g_pDrawShell = made.shell;
     m_savedDevice = g_D3DDevice.device;
     g_D3DDevice.device = made.device;
     m_savedNoRaster = lumiva::d3d9::NoRaster();
@@ -45,9 +57,18 @@ ShellScope::ShellScope(ScopeScene scene) : m_openScene(scene == ScopeScene::kOpe
     if (m_openScene) made.device->BeginScene();
 }
 
+bool ShellScope::ShellGone() const { return g_pDrawShell != m_shell; }
+
 ShellScope::~ShellScope() {
-    if (m_openScene) g_D3DDevice.device->EndScene();
+    const bool gone = ShellGone();
+    if (m_openScene && !gone) g_D3DDevice.device->EndScene();
     lumiva::d3d9::SetNoRaster(m_savedNoRaster);
+    if (gone) {
+        // The device went with the shell; the next scope makes another.
+        Made() = MadeShell{};
+        if (m_savedShell == m_shell) m_savedShell = nullptr;
+    }
+    g_pDrawShell = static_cast<KDrawShell*>(m_savedShell);
     g_D3DDevice.device = static_cast<IDirect3DDevice9*>(m_savedDevice);
 }
 

@@ -26,10 +26,14 @@ public:
     ShellScope& operator=(const ShellScope&) = delete;
 
     KDrawShell* Shell() const { return m_shell; }
+    // The host gave the shell back during the scope; the next scope makes
+    // another.
+    bool ShellGone() const;
 
 private:
     KDrawShell* m_shell;
     void* m_savedDevice;
+    void* m_savedShell;
     bool m_savedNoRaster;
     bool m_openScene;
 };

@@ -1,14 +1,19 @@
-// Threads on std::thread. The handle is a kernel object that turns
+// Threads on POSIX threads. The handle is a kernel object that turns
 // signalled when the routine returns; until then its exit code reads
-// STILL_ACTIVE.
+// STILL_ACTIVE. Nothing ever joins a thread, as on the platform: each is
+// made detached and its resources go when it ends. A joinable thread that
+// ended stays in the sanitizers' thread records under its system id, and
+// once the system hands that id to a new thread, their leak check takes
+// the new thread for the ended one and never reads its stack.
 #include <windows.h>
 #include <process.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <thread>
+#include <memory>
 
 #include "KernelLock.h"
 #include "KernelObjects.h"
@@ -30,39 +35,21 @@ thread_local int t_priority = THREAD_PRIORITY_NORMAL;
 
 DWORD NewThreadId() { return g_nextThreadId.fetch_add(4); }
 
+// A running thread whose handle is closed goes on unobserved.
 struct ThreadObject : detail::KernelObject {
-    ~ThreadObject() override {
-        if (thread.joinable()) thread.detach();
-    }
     bool IsSignaled() const override { return finished; }
-    void OnHandleClosed() override {
-        bool done;
-        {
-            std::lock_guard lock(detail::KernelLock());
-            done = returned;
-        }
-        // A thread whose routine is over is joined so nothing is left
-        // behind; a running one goes on without a handle, as on the platform.
-        if (done && thread.get_id() != std::this_thread::get_id() && thread.joinable())
-            thread.join();
-        else if (thread.joinable())
-            thread.detach();
-    }
 
-    std::thread thread;
     DWORD id = 0;
     // Guarded by KernelLock().
     DWORD suspendCount = 0;
     bool finished = false;  // the handle is signalled
-    bool returned = false;  // the routine is over (or never ran)
     DWORD exitCode = STILL_ACTIVE;
     int priority = THREAD_PRIORITY_NORMAL;
 };
 
-void Finish(ThreadObject& self, DWORD code, bool routineOver) {
+void Finish(ThreadObject& self, DWORD code) {
     {
         std::lock_guard lock(detail::KernelLock());
-        if (routineOver) self.returned = true;
         if (self.finished) return;  // terminated from outside already
         self.finished = true;
         self.exitCode = code;
@@ -76,10 +63,7 @@ void RunThread(std::shared_ptr<ThreadObject> self, Routine routine) {
     {
         std::unique_lock lock(detail::KernelLock());
         detail::KernelChanged().wait(lock, [&] { return self->suspendCount == 0 || self->finished; });
-        if (self->finished) {
-            self->returned = true;  // terminated before it ever ran
-            return;
-        }
+        if (self->finished) return;  // terminated before it ever ran
     }
     DWORD code;
     try {
@@ -87,19 +71,40 @@ void RunThread(std::shared_ptr<ThreadObject> self, Routine routine) {
     } catch (const ThreadExit& exit) {
         code = exit.code;
     }
-    Finish(*self, code, true);
+    Finish(*self, code);
+}
+
+struct ThreadStart {
+    std::shared_ptr<ThreadObject> self;
+    Routine routine;
+};
+
+void* ThreadEntry(void* parameter) {
+    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(parameter));
+    RunThread(std::move(start->self), std::move(start->routine));
+    return nullptr;
+}
+
+bool StartDetached(ThreadStart* start) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_t thread;
+    const bool started = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+                         pthread_create(&thread, &attributes, ThreadEntry, start) == 0;
+    pthread_attr_destroy(&attributes);
+    return started;
 }
 
 HANDLE StartThread(Routine routine, DWORD flags, DWORD* threadId) {
     auto self = std::make_shared<ThreadObject>();
     self->id = NewThreadId();
     self->suspendCount = (flags & CREATE_SUSPENDED) ? 1 : 0;
-    try {
-        self->thread = std::thread(RunThread, self, std::move(routine));
-    } catch (const std::system_error&) {
+    auto start = std::make_unique<ThreadStart>(ThreadStart{self, std::move(routine)});
+    if (!StartDetached(start.get())) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    start.release();  // the thread's now
     if (threadId) *threadId = self->id;
     return detail::AddHandle(self);
 }
@@ -176,7 +181,7 @@ BOOL TerminateThread(HANDLE thread, DWORD exitCode) {
             return FALSE;
         }
     }
-    lumiva::win32::Finish(*self, exitCode, false);
+    lumiva::win32::Finish(*self, exitCode);
     return TRUE;
 }
 

@@ -44,8 +44,9 @@ typedef struct _SECURITY_ATTRIBUTES {
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
-// Threads run on std::thread. A handle stays valid until CloseHandle; closing
-// the handle of a running thread lets it run on unobserved.
+// Threads run detached on POSIX threads. A handle stays valid until
+// CloseHandle; closing the handle of a running thread lets it run on
+// unobserved.
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD flags, LPDWORD threadId);
 DWORD ResumeThread(HANDLE thread);

@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <process.h>
+#include <pthread.h>
 
 #include <atomic>
 
@@ -104,6 +105,44 @@ TEST_F(ThreadTest, ClosingARunningThreadsHandleDetachesIt) {
     SetEvent(gate->go);
     EXPECT_EQ(WaitForSingleObject(done, INFINITE), DWORD(WAIT_OBJECT_0)) << "the thread ran on";
     CloseHandle(done);
+}
+
+// The detach state the thread itself reads from its attributes.
+int OwnDetachState() {
+    pthread_attr_t attributes;
+    int state = -1;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return state;
+    pthread_attr_getdetachstate(&attributes, &state);
+    pthread_attr_destroy(&attributes);
+    return state;
+}
+
+std::atomic<int> g_seenDetachState{-1};
+
+DWORD WINAPI RecordDetachState(LPVOID) {
+    g_seenDetachState = OwnDetachState();
+    return 0;
+}
+
+unsigned __stdcall RecordDetachStateEx(void*) { return unsigned(RecordDetachState(nullptr)); }
+
+// Nothing joins a thread, as on the platform: each is made detached. A
+// joinable one that ended stays in the sanitizers' thread records under
+// its system id; a later thread given that id by the system is taken for
+// it, and the leak check never reads the later thread's stack (everything
+// only that stack holds is reported leaked).
+TEST_F(ThreadTest, ThreadsAreMadeDetached) {
+    for (bool beginThreadEx : {false, true}) {
+        SCOPED_TRACE(beginThreadEx ? "_beginthreadex" : "CreateThread");
+        g_seenDetachState = -1;
+        HANDLE thread = beginThreadEx
+                            ? reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RecordDetachStateEx, nullptr, 0, nullptr))
+                            : CreateThread(nullptr, 0, RecordDetachState, nullptr, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        ASSERT_EQ(WaitForSingleObject(thread, INFINITE), DWORD(WAIT_OBJECT_0));
+        EXPECT_EQ(g_seenDetachState.load(), PTHREAD_CREATE_DETACHED);
+        CloseHandle(thread);
+    }
 }
 
 TEST_F(ThreadTest, WaitForAnyThreadOrEvent) {
