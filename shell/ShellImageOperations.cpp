@@ -163,13 +163,14 @@ static KJpgImage* FindTargetPicture(KImageCache& cache, const char* name, DWORD*
                 record.Frame() >= picture->GetFrameCount())
                 continue;
             auto* sprite = static_cast<KSprImage*>(picture);
+            // The host's point may lie anywhere in the 32-bit range: saturated.
             int x = record.PointAX(), y = record.PointAY();
             if (!(record.Flags() & kFlagNoFrameOffset)) {
-                x += sprite->GetFrameOffsetX(record.Frame());
-                y += sprite->GetFrameOffsetY(record.Frame());
+                x = host_int::Add(x, sprite->GetFrameOffsetX(record.Frame()));
+                y = host_int::Add(y, sprite->GetFrameOffsetY(record.Frame()));
                 if (record.Flags() & kFlagAnchorAtCentre) {
-                    x -= sprite->GetCenterX();
-                    y -= sprite->GetCenterY();
+                    x = host_int::Sub(x, sprite->GetCenterX());
+                    y = host_int::Sub(y, sprite->GetCenterY());
                 }
             }
             if (record.BlendMode() < 3 || record.BlendMode() == 4)

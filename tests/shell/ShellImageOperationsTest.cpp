@@ -1,4 +1,5 @@
 // The shell's named-picture slots over the image cache.
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -219,6 +220,42 @@ TEST_F(ShellImageOperations, DrawImageLooksUpTheRecordsAndRestoresTheTarget) {
     m_shell->DrawImage(2, records.data(), 3, "nowhere", 0, &hint, 0, 0);
     m_shell->DrawImage(2, nullptr, 3, "into", 0, &hint, 0, 0);
     EXPECT_EQ(CurrentTarget(), backBuffer);
+}
+
+// A record's point at either end of the integer range, moved by the frame's
+// offset and the sprite's centre, stays in range and draws nothing; the same
+// sprite at an ordinary point draws.
+TEST_F(ShellImageOperations, DrawImageAtTheEndsOfTheIntegerRangeDrawsNothing) {
+    ASSERT_NE(m_shell->CreateImage("into", 64, 64, 2, 0), 0u);
+    WriteSprite("s.spr");
+    const auto recordsAt = [](std::initializer_list<std::array<int32_t, 2>> points) {
+        std::vector<uint8_t> records;
+        for (const auto& point : points) {
+            std::vector<uint8_t> record = PictureRecord("s.spr", 1, 0, 0, 1);  // anchored at the centre
+            std::memcpy(record.data(), point.data(), 8);
+            records.insert(records.end(), record.begin(), record.end());
+        }
+        return records;
+    };
+    const auto drawnPixels = [this] {
+        const auto image = lumiva::d3d9::SurfaceImage(LevelOf("into", 2));
+        EXPECT_EQ(image.width, 64u);
+        int drawn = 0;
+        for (UINT y = 0; y < image.height; ++y)
+            for (UINT x = 0; x < image.width; ++x) drawn += image.At(x, y) != 0;
+        return drawn;
+    };
+    IDirect3DDevice9* device = m_shell->GetDevice();
+    ASSERT_EQ(device->BeginScene(), D3D_OK);  // a host draws pictures inside its frame
+    int16_t hint = -1;
+    std::vector<uint8_t> ends =
+        recordsAt({{INT32_MIN, INT32_MIN}, {INT32_MIN + 1, INT32_MAX}, {INT32_MAX, INT32_MIN + 1}});
+    m_shell->DrawImage(3, ends.data(), 3, "into", 0, &hint, 0x3F800000u, 0x3F800000u);
+    EXPECT_EQ(drawnPixels(), 0);
+    std::vector<uint8_t> inside = recordsAt({{20, 20}});
+    m_shell->DrawImage(1, inside.data(), 3, "into", 0, &hint, 0x3F800000u, 0x3F800000u);
+    EXPECT_GT(drawnPixels(), 0);
+    device->EndScene();
 }
 
 // A sprite that runs out of video memory purges the cache, here the target
