@@ -5,6 +5,7 @@
 #include "draw2d/lists/ColorMath.h"
 #include "draw2d/lists/ComposeTexture.h"
 #include "draw2d/lists/PictureRecordView.h"
+#include "draw2d/lists/SpriteAnchor.h"
 #include "shellcore/D3DShell.h"
 #include "shellcore/ShellServices.h"
 #include "textures/ImageCache.h"
@@ -40,19 +41,8 @@ bool PlaceRecord(KShellServices& shell, KPictureRecordView& record, int screenSp
     placed->frame = record.Frame();
     int x = record.IntA(0), y = record.IntA(1);
     if (screenSpace == 0) shell.ProjectPoint(&x, &y, record.IntA(2));
-    if (record.Flags() & picture_flags::kAnchor) {
-        if (sprite.GetCenterX() == 0 && sprite.GetCenterY() == 0 && sprite.GetWidth() > 160) {
-            x -= 160;
-            y -= 192;
-        } else {
-            x -= sprite.GetCenterX();
-            y -= sprite.GetCenterY();
-        }
-    }
-    if (!(record.Flags() & picture_flags::kNoFrameOffset)) {
-        x += sprite.GetFrameOffsetX(placed->frame);
-        y += sprite.GetFrameOffsetY(placed->frame);
-    }
+    AnchorSprite(sprite, record.Flags(), &x, &y);
+    AddFrameOffset(sprite, uint32_t(placed->frame), record.Flags(), &x, &y);
     placed->x = x;
     placed->y = y;
     return true;

@@ -1,5 +1,6 @@
 // Screen groups of four records or more: composed into one quad, or handed
 // back to be drawn record by record when the composition cannot take them.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -12,7 +13,8 @@ using lists_test::ListsTest;
 
 struct GroupRecords {
     std::vector<uint8_t> bytes;
-    void Add(const char* name, int16_t imageType, int32_t x, int32_t y, int16_t frame = 0, uint8_t blend = 0) {
+    void Add(const char* name, int16_t imageType, int32_t x, int32_t y, int16_t frame = 0, uint8_t blend = 0,
+             uint8_t flags = 0) {
         const size_t at = bytes.size();
         bytes.resize(at + 208, 0);
         uint8_t* r = bytes.data() + at;
@@ -21,6 +23,7 @@ struct GroupRecords {
         const uint32_t colour = 0xFFFFFFFFu;
         std::memcpy(r + 48, &colour, 4);
         r[52] = blend;
+        r[53] = flags;
         std::memcpy(r + 54, &imageType, 2);
         std::strcpy(reinterpret_cast<char*>(r + 56), name);
         std::memcpy(r + 190, &frame, 2);
@@ -107,6 +110,17 @@ TEST_F(PictureGroup, OffScreenAndEmptyGroupsDrawNothing) {
     GroupRecords absent;
     for (int i = 0; i < 4; ++i) absent.Add("none.spr", 1, 0, 0);
     EXPECT_EQ(DrawPictureGroup(*Shell(), absent.Count(), absent.Data(), 1), KGroupResult::NothingToDraw);
+}
+
+// A wide sprite centred at 0 is anchored 160 to the left: from the left end
+// of the integer range that stays at the end instead of wrapping on screen.
+TEST_F(PictureGroup, AGroupAnchoredFromTheEndOfTheIntegerRangeDrawsNothing) {
+    GroupRecords records;
+    for (int i = 0; i < 4; ++i) records.Add("wide.spr", 1, INT32_MIN + i, 20 + 4 * i, 0, 0, 1);
+    EXPECT_EQ(DrawPictureGroup(*Shell(), records.Count(), records.Data(), 1), KGroupResult::NothingToDraw);
+    GroupRecords onScreen;
+    for (int i = 0; i < 4; ++i) onScreen.Add("wide.spr", 1, 200, 300 + 4 * i, 0, 0, 1);
+    EXPECT_NE(DrawPictureGroup(*Shell(), onScreen.Count(), onScreen.Data(), 1), KGroupResult::NothingToDraw);
 }
 
 }  // namespace
