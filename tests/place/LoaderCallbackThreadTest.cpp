@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "FirstAttachHost.h"
 #include "LoaderFixture.h"
 #include "place/RegionPack.h"
 #include "place/ScenePlaceHost.h"
@@ -36,50 +37,6 @@ GeneratedMapFields CallbackMap() {
     map.mapId = 3;
     return map;
 }
-
-// Runs `inside` on the loader thread in its first AttachRegion, then keeps
-// the loader there until Let (bounded).
-class FirstAttachHost final : public test_support::QuietPlaceHost {
-public:
-    int32_t FindRegionId(int32_t, uint32_t key) override { return int32_t(key & 0xFFFF); }
-    void AttachRegion(int32_t, int32_t, KSceneRegion* region) override {
-        std::unique_lock lock(mutex);
-        ++attached;
-        if (entered) return;
-        entered = true;
-        region->GetRegionIndices(&rx, &ry);
-        changed.notify_all();
-        lock.unlock();
-        if (inside) inside(rx, ry);
-        lock.lock();
-        if (!changed.wait_for(lock, kDeadlockBound, [this] { return let; })) timedOut = true;
-        ended = true;
-    }
-    void WaitEntered() {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, kDeadlockBound, [this] { return entered; }));
-    }
-    void Let() {
-        std::lock_guard lock(mutex);
-        let = true;
-        changed.notify_all();
-    }
-    bool Ended() {
-        std::lock_guard lock(mutex);
-        return ended;
-    }
-    int Attached() {
-        std::lock_guard lock(mutex);
-        return attached;
-    }
-
-    std::function<void(int32_t rx, int32_t ry)> inside;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false, let = false, ended = false, timedOut = false;
-    int attached = 0;
-    int32_t rx = 0, ry = 0;
-};
 
 class CountingHost final : public test_support::QuietPlaceHost {
 public:

@@ -5,18 +5,15 @@
 // wait only turns a deadlock into a failure.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <functional>
 
+#include "FirstAttachHost.h"
 #include "LoaderFixture.h"
 #include "place/ScenePlaceHost.h"
 #include "support/QuietPlaceHost.h"
 
 namespace place_test {
 namespace {
-
-constexpr auto kDeadlockBound = std::chrono::seconds(10);
 
 GeneratedMapFields ReentryMap() {
     GeneratedMapFields map;
@@ -27,37 +24,6 @@ GeneratedMapFields ReentryMap() {
     map.groundRecords = 2;
     return map;
 }
-
-// AttachRegion on the loader thread waits until the host's thread has
-// selected an object of that region (objects and table locks) and moved
-// the focus; with a lock held around the call that never happens.
-class WaitingAttachHost final : public test_support::QuietPlaceHost {
-public:
-    int32_t FindRegionId(int32_t, uint32_t key) override { return int32_t(key & 0xFFFF); }
-    void AttachRegion(int32_t, int32_t, KSceneRegion* region) override {
-        std::unique_lock lock(mutex);
-        if (attached) return;  // the first region only
-        attached = region;
-        changed.notify_all();
-        if (!changed.wait_for(lock, kDeadlockBound, [this] { return hostDone; })) timedOut = true;
-    }
-    KSceneRegion* WaitAttached() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return attached != nullptr; });
-        return attached;
-    }
-    void HostDone() {
-        std::lock_guard lock(mutex);
-        hostDone = true;
-        changed.notify_all();
-    }
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    KSceneRegion* attached = nullptr;
-    bool hostDone = false;
-    bool timedOut = false;
-};
 
 // The player object's moves reach NotifyModelMove, where this host lets a
 // loader held after keeping a read go on and moves the focus a region on.
@@ -86,19 +52,20 @@ protected:
 };
 
 TEST_F(ReentrantHostThreadTest, TheHostHearsOfARegionWhileHoldingNoneOfThePlacesLocks) {
-    WaitingAttachHost host;
+    // AttachRegion on the loader thread waits until the host's thread has
+    // selected an object of that region (objects and table locks) and moved
+    // the focus; with a lock held around the call that never happens.
+    FirstAttachHost host;
     SetScenePlaceHost(&host);
     ASSERT_TRUE(LoadGenerated(ReentryMap()));
     Place().SetFocus(X(13), Y(13), 0);
-    KSceneRegion* region = host.WaitAttached();
-    int32_t rx = 0, ry = 0;
-    region->GetRegionIndices(&rx, &ry);
-    EXPECT_EQ(rx, 13);
-    EXPECT_EQ(ry, 13);
+    host.WaitEntered();
+    EXPECT_EQ(host.rx, 13);
+    EXPECT_EQ(host.ry, 13);
     // The host's thread, while the loader is inside AttachRegion.
-    Place().SelectRegionObject(rx, ry, 0);
+    Place().SelectRegionObject(host.rx, host.ry, 0);
     Place().SetFocus(X(14), Y(13), 0);
-    host.HostDone();
+    host.Let();
     probe.Drain(Place());
     EXPECT_FALSE(host.timedOut) << "AttachRegion ran under a lock the host's calls need";
     ExpectSettledWindow(ReentryMap(), false);
