@@ -100,13 +100,13 @@ namespace {
 // hand-offs than in stores.
 constexpr LONG kClearBandRows = 16;
 
-// `clear` over `region`, a large one in bands of rows that the raster
-// workers fill side by side: each band writes only its own rows, so the
-// bytes are the same whoever fills it.
 int64_t RectPixels(const RECT& r) {
     return std::max<int64_t>(0, int64_t(r.right) - r.left) * std::max<int64_t>(0, int64_t(r.bottom) - r.top);
 }
 
+// `clear` over `region`, a large one in bands of rows that the raster
+// workers fill side by side: each band writes only its own rows, so the
+// bytes are the same whoever fills it.
 template <class Clear>
 void ClearInBands(const RECT& region, const Clear& clear) {
     const int64_t rows = int64_t(region.bottom) - region.top, columns = int64_t(region.right) - region.left;
