@@ -1,0 +1,107 @@
+// What drawing the 3D peer's frame on 8 raster threads costs in processor
+// time against drawing it on one, measured so that the two sides see the
+// same machine. Blocks of frames on 8 threads and on 1 alternate, so a
+// change in the machine's speed during the run falls on both. The 8-thread
+// frame runs on every processor; on a shared virtual machine some of them
+// may be slower than others (other guests' load), so the one-thread blocks
+// are drawn on each processor in turn, and the one-thread figure is their
+// mean. Each processor's own one-thread figure is printed too.
+#include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Peer3DOurSide.h"
+#include "Peer3DScene.h"
+#include "SideTimes.h"
+
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int kFramesPerBlock = 20;
+constexpr int kWarmFrames = 2;  // after a change of thread count or processor
+constexpr int kRounds = 3;      // blocks on each processor
+
+std::vector<int> AllowedProcessors(const cpu_set_t& set) {
+    std::vector<int> out;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) out.push_back(cpu);
+    return out;
+}
+
+bool RunOn(int cpu) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
+// A block's frames: our drawing thread and every raster worker.
+SideTimes Block(peer3d::OurSide& ours) {
+    for (int f = 0; f < kWarmFrames; ++f) ours.Draw();
+    const double workers = RasterWorkersCpuMs();
+    SideTimes block;
+    for (int f = 0; f < kFramesPerBlock; ++f) block += OnCallingThread([&] { ours.Draw(); });
+    block.cpuMs += RasterWorkersCpuMs() - workers;
+    return block;
+}
+
+void BM_Peer3DThreadCost(benchmark::State& state) {
+    peer3d::OurSide ours(peer3d::TheScene());
+    if (!ours.Open()) return state.SkipWithError("our device refused the scene");
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return state.SkipWithError("no processor set");
+    const std::vector<int> processors = AllowedProcessors(allowed);
+    if (processors.size() < 2) return state.SkipWithError("needs two processors or more");
+    std::string wrong = SetOurThreads(kThreads);
+    ours.Draw();
+    if (wrong.empty()) wrong = CheckOurWorkers(kThreads);
+    if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+
+    SideTimes many, one;
+    std::vector<SideTimes> oneOn(processors.size());
+    long frames = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round)
+            for (size_t p = 0; p < processors.size(); ++p) {
+                SetOurThreads(kThreads);
+                many += Block(ours);
+                SetOurThreads(1);
+                if (!RunOn(processors[p])) {
+                    sched_setaffinity(0, sizeof allowed, &allowed);
+                    return state.SkipWithError("could not move to a processor");
+                }
+                const SideTimes block = Block(ours);
+                sched_setaffinity(0, sizeof allowed, &allowed);
+                one += block;
+                oneOn[p] += block;
+                frames += kFramesPerBlock;
+            }
+    }
+    lumiva::d3d9::SetRasterThreadCount(0);
+    const double n = double(frames);
+    state.counters["threads_8_cpu_ms"] = many.cpuMs / n;
+    state.counters["threads_8_ms"] = many.wallMs / n;
+    state.counters["threads_1_cpu_ms"] = one.cpuMs / n;
+    state.counters["threads_1_ms"] = one.wallMs / n;
+    state.counters["cpu_ratio"] = many.cpuMs / one.cpuMs;
+    state.counters["ratio"] = many.wallMs / one.wallMs;
+    std::string byProcessor;
+    for (size_t p = 0; p < processors.size(); ++p) {
+        char figure[48];
+        std::snprintf(figure, sizeof figure, "%s%d: %.2f", p ? ", " : "", processors[p],
+                      oneOn[p].cpuMs / double(kFramesPerBlock * kRounds * state.iterations()));
+        byProcessor += figure;
+    }
+    std::fprintf(stderr, "Peer3DThreadCost: one-thread frame's processor time (ms) by processor: %s\n",
+                 byProcessor.c_str());
+    state.SetLabel("ours 8 raster threads / 1, alternated in blocks of " + std::to_string(kFramesPerBlock) +
+                   " frames; the 1-thread blocks on each of " + std::to_string(processors.size()) +
+                   " processors in turn");
+}
+
+}  // namespace
+
+BENCHMARK(BM_Peer3DThreadCost)->Iterations(1)->Unit(benchmark::kMillisecond);
