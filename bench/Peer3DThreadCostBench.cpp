@@ -1,15 +1,16 @@
-// What drawing the 3D peer's frame on 8 raster threads costs in processor
-// time against drawing it on one, measured so that the two sides see the
-// same machine. Blocks of frames on 8 threads and on 1 alternate, so a
-// change in the machine's speed during the run falls on both. The 8-thread
-// frame runs on every processor; on a shared virtual machine some of them
-// may be slower than others (other guests' load), so the one-thread blocks
-// are drawn on each processor in turn, and the one-thread figure is their
-// mean. Each processor's own one-thread figure is printed too.
+// What drawing the 3D peer's frame on 2, 4 and 8 raster threads costs in
+// processor time against drawing it on one, measured so that both sides see
+// the same machine. Blocks of frames on each count alternate, so a change in
+// the machine's speed during the run falls on all of them. A frame on
+// several threads runs on several processors; on a shared virtual machine
+// some may be slower than others (other guests' load), so the one-thread
+// blocks are drawn on each processor in turn and the one-thread figure is
+// their mean. Each processor's own one-thread figure is printed too.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@
 
 namespace {
 
-constexpr int kThreads = 8;
+constexpr int kCounts[] = {2, 4, 8};
+constexpr int kMostThreads = 8;
 constexpr int kFramesPerBlock = 20;
 constexpr int kWarmFrames = 2;  // after a change of thread count or processor
 constexpr int kRounds = 3;      // blocks on each processor
@@ -55,19 +57,21 @@ void BM_Peer3DThreadCost(benchmark::State& state) {
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return state.SkipWithError("no processor set");
     const std::vector<int> processors = AllowedProcessors(allowed);
     if (processors.size() < 2) return state.SkipWithError("needs two processors or more");
-    std::string wrong = SetOurThreads(kThreads);
+    std::string wrong = SetOurThreads(kMostThreads);
     ours.Draw();
-    if (wrong.empty()) wrong = CheckOurWorkers(kThreads);
+    if (wrong.empty()) wrong = CheckOurWorkers(kMostThreads);
     if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
 
-    SideTimes many, one;
+    SideTimes many[std::size(kCounts)], one;
     std::vector<SideTimes> oneOn(processors.size());
     long frames = 0;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round)
             for (size_t p = 0; p < processors.size(); ++p) {
-                SetOurThreads(kThreads);
-                many += Block(ours);
+                for (size_t c = 0; c < std::size(kCounts); ++c) {
+                    SetOurThreads(kCounts[c]);
+                    many[c] += Block(ours);
+                }
                 SetOurThreads(1);
                 if (!RunOn(processors[p])) {
                     sched_setaffinity(0, sizeof allowed, &allowed);
@@ -82,12 +86,14 @@ void BM_Peer3DThreadCost(benchmark::State& state) {
     }
     lumiva::d3d9::SetRasterThreadCount(0);
     const double n = double(frames);
-    state.counters["threads_8_cpu_ms"] = many.cpuMs / n;
-    state.counters["threads_8_ms"] = many.wallMs / n;
     state.counters["threads_1_cpu_ms"] = one.cpuMs / n;
-    state.counters["threads_1_ms"] = one.wallMs / n;
-    state.counters["cpu_ratio"] = many.cpuMs / one.cpuMs;
-    state.counters["ratio"] = many.wallMs / one.wallMs;
+    for (size_t c = 0; c < std::size(kCounts); ++c) {
+        const std::string count = std::to_string(kCounts[c]);
+        state.counters["threads_" + count + "_cpu_ms"] = many[c].cpuMs / n;
+        state.counters["threads_" + count + "_ms"] = many[c].wallMs / n;
+        state.counters["cpu_ratio_" + count] = many[c].cpuMs / one.cpuMs;
+        state.counters["ratio_" + count] = many[c].wallMs / one.wallMs;
+    }
     std::string byProcessor;
     for (size_t p = 0; p < processors.size(); ++p) {
         char figure[48];
@@ -97,7 +103,7 @@ void BM_Peer3DThreadCost(benchmark::State& state) {
     }
     std::fprintf(stderr, "Peer3DThreadCost: one-thread frame's processor time (ms) by processor: %s\n",
                  byProcessor.c_str());
-    state.SetLabel("ours 8 raster threads / 1, alternated in blocks of " + std::to_string(kFramesPerBlock) +
+    state.SetLabel("ours 2, 4 and 8 raster threads / 1, alternated in blocks of " + std::to_string(kFramesPerBlock) +
                    " frames; the 1-thread blocks on each of " + std::to_string(processors.size()) +
                    " processors in turn");
 }
