@@ -17,13 +17,18 @@
 #include "Peer3DOurSide.h"
 #include "Peer3DScene.h"
 #include "SideTimes.h"
+#include "d3d9/raster/primitive/RasterWorkers.h"
 
 namespace {
 
 constexpr int kCounts[] = {2, 4, 8};
 constexpr int kMostThreads = 8;
 constexpr int kFramesPerBlock = 20;
-constexpr int kWarmFrames = 2;  // after a change of thread count or processor
+// Untimed frames after a change of thread count or processor. A new count
+// makes the workers afresh, and new workers warm up for the first frames'
+// draws until they learn that this frame's draws outlast the warm-up: the
+// timed frames come after that, as in a long run.
+constexpr int kWarmFrames = raster::kWarmsOutlivedBeforeSkipping + 1;
 constexpr int kRounds = 3;      // blocks on each processor
 
 std::vector<int> AllowedProcessors(const cpu_set_t& set) {
