@@ -22,14 +22,14 @@
 namespace {
 
 constexpr int kCounts[] = {2, 4, 8};
-constexpr int kMostThreads = 8;
+constexpr int kMostThreads = kCounts[std::size(kCounts) - 1];
 constexpr int kFramesPerBlock = 20;
 // Untimed frames after a change of thread count or processor. A new count
 // makes the workers afresh, and new workers warm up for the first frames'
 // draws until they learn that this frame's draws outlast the warm-up: the
 // timed frames come after that, as in a long run.
 constexpr int kWarmFrames = raster::kWarmsOutlivedBeforeSkipping + 1;
-constexpr int kRounds = 3;      // blocks on each processor
+constexpr int kRounds = 3;  // blocks on each processor
 
 std::vector<int> AllowedProcessors(const cpu_set_t& set) {
     std::vector<int> out;
@@ -80,6 +80,7 @@ void BM_Peer3DThreadCost(benchmark::State& state) {
                 SetOurThreads(1);
                 if (!RunOn(processors[p])) {
                     sched_setaffinity(0, sizeof allowed, &allowed);
+                    lumiva::d3d9::SetRasterThreadCount(0);
                     return state.SkipWithError("could not move to a processor");
                 }
                 const SideTimes block = Block(ours);
