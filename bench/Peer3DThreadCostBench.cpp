@@ -14,45 +14,20 @@
 #include <string>
 #include <vector>
 
-#include "Peer3DOurSide.h"
 #include "Peer3DScene.h"
-#include "SideTimes.h"
-#include "d3d9/raster/primitive/RasterWorkers.h"
+#include "ThreadCostBlocks.h"
 
 namespace {
 
 constexpr int kCounts[] = {2, 4, 8};
 constexpr int kMostThreads = kCounts[std::size(kCounts) - 1];
-constexpr int kFramesPerBlock = 20;
-// Untimed frames after a change of thread count or processor. A new count
-// makes the workers afresh, and new workers warm up for the first frames'
-// draws until they learn that this frame's draws outlast the warm-up: the
-// timed frames come after that, as in a long run.
-constexpr int kWarmFrames = raster::kWarmsOutlivedBeforeSkipping + 1;
 constexpr int kRounds = 3;  // blocks on each processor
 
-std::vector<int> AllowedProcessors(const cpu_set_t& set) {
-    std::vector<int> out;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &set)) out.push_back(cpu);
-    return out;
-}
+using namespace peer3d;
 
 bool RunOn(int cpu) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
+    const cpu_set_t one = SetOf({cpu});
     return sched_setaffinity(0, sizeof one, &one) == 0;
-}
-
-// A block's frames: our drawing thread and every raster worker.
-SideTimes Block(peer3d::OurSide& ours) {
-    for (int f = 0; f < kWarmFrames; ++f) ours.Draw();
-    const double workers = RasterWorkersCpuMs();
-    SideTimes block;
-    for (int f = 0; f < kFramesPerBlock; ++f) block += OnCallingThread([&] { ours.Draw(); });
-    block.cpuMs += RasterWorkersCpuMs() - workers;
-    return block;
 }
 
 void BM_Peer3DThreadCost(benchmark::State& state) {
@@ -60,7 +35,7 @@ void BM_Peer3DThreadCost(benchmark::State& state) {
     if (!ours.Open()) return state.SkipWithError("our device refused the scene");
     cpu_set_t allowed;
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return state.SkipWithError("no processor set");
-    const std::vector<int> processors = AllowedProcessors(allowed);
+    const std::vector<int> processors = ProcessorsIn(allowed);
     if (processors.size() < 2) return state.SkipWithError("needs two processors or more");
     std::string wrong = SetOurThreads(kMostThreads);
     ours.Draw();

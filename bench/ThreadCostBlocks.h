@@ -1,0 +1,64 @@
+// What the thread-cost rows share: where the process may run, moving its
+// threads, and a block of timed frames on every thread that draws them.
+#pragma once
+
+#include <dirent.h>
+#include <sched.h>
+#include <sys/types.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "Peer3DOurSide.h"
+#include "SideTimes.h"
+#include "d3d9/raster/primitive/RasterWorkers.h"
+
+namespace peer3d {
+
+constexpr int kFramesPerBlock = 20;
+// Untimed frames after a change of thread count or processor. A new count
+// makes the workers afresh, and new workers warm up for the first frames'
+// draws until they learn that this frame's draws outlast the warm-up: the
+// timed frames come after that, as in a long run.
+constexpr int kWarmFrames = raster::kWarmsOutlivedBeforeSkipping + 1;
+
+inline std::vector<int> ProcessorsIn(const cpu_set_t& set) {
+    std::vector<int> out;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) out.push_back(cpu);
+    return out;
+}
+
+inline cpu_set_t SetOf(const std::vector<int>& processors) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int cpu : processors) CPU_SET(cpu, &set);
+    return set;
+}
+
+// Every thread of the process, the raster workers included: workers made
+// later inherit the drawing thread's set.
+inline bool MoveEveryThread(const cpu_set_t& set) {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return false;
+    bool moved = true;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        const pid_t tid = pid_t(std::strtol(entry->d_name, nullptr, 10));
+        if (sched_setaffinity(tid, sizeof set, &set) != 0) moved = false;
+    }
+    closedir(tasks);
+    return moved;
+}
+
+// A block's frames: our drawing thread and every raster worker.
+inline SideTimes Block(OurSide& ours) {
+    for (int f = 0; f < kWarmFrames; ++f) ours.Draw();
+    const double workers = RasterWorkersCpuMs();
+    SideTimes block;
+    for (int f = 0; f < kFramesPerBlock; ++f) block += OnCallingThread([&] { ours.Draw(); });
+    block.cpuMs += RasterWorkersCpuMs() - workers;
+    return block;
+}
+
+}  // namespace peer3d
