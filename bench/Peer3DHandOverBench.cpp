@@ -53,14 +53,9 @@ void Report(benchmark::State& state, const std::string& name, const PairTimes& t
 
 void BM_Peer3DHandOver(benchmark::State& state) {
     OurSide ours(TheScene());
-    if (!ours.Open()) return state.SkipWithError("our device refused the scene");
     cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return state.SkipWithError("no processor set");
-    const std::vector<int> processors = ProcessorsIn(allowed);
-    if (processors.size() < 3) return state.SkipWithError("needs three processors or more");
-    std::string wrong = SetOurThreads(kThreads);
-    ours.Draw();
-    if (wrong.empty()) wrong = CheckOurWorkers(kThreads);
+    std::vector<int> processors;
+    const std::string wrong = StartThreadCost(ours, kThreads, 3, allowed, processors);
     if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
 
     PairTimes nearest, farthest;

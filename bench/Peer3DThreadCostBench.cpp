@@ -32,14 +32,9 @@ bool RunOn(int cpu) {
 
 void BM_Peer3DThreadCost(benchmark::State& state) {
     peer3d::OurSide ours(peer3d::TheScene());
-    if (!ours.Open()) return state.SkipWithError("our device refused the scene");
     cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return state.SkipWithError("no processor set");
-    const std::vector<int> processors = ProcessorsIn(allowed);
-    if (processors.size() < 2) return state.SkipWithError("needs two processors or more");
-    std::string wrong = SetOurThreads(kMostThreads);
-    ours.Draw();
-    if (wrong.empty()) wrong = CheckOurWorkers(kMostThreads);
+    std::vector<int> processors;
+    const std::string wrong = StartThreadCost(ours, kMostThreads, 2, allowed, processors);
     if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
 
     SideTimes many[std::size(kCounts)], one;

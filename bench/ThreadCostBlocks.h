@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Peer3DOurSide.h"
@@ -49,6 +50,20 @@ inline bool MoveEveryThread(const cpu_set_t& set) {
     }
     closedir(tasks);
     return moved;
+}
+
+// Opens our side and checks it draws on `threads` raster threads, and finds
+// the processors the process may run on (at least `least`): an empty
+// string, or why the row cannot run.
+inline std::string StartThreadCost(OurSide& ours, int threads, size_t least, cpu_set_t& allowed,
+                                   std::vector<int>& processors) {
+    if (!ours.Open()) return "our device refused the scene";
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return "no processor set";
+    processors = ProcessorsIn(allowed);
+    if (processors.size() < least) return "needs " + std::to_string(least) + " processors or more";
+    std::string wrong = SetOurThreads(threads);
+    ours.Draw();
+    return wrong.empty() ? CheckOurWorkers(threads) : wrong;
 }
 
 // A block's frames: our drawing thread and every raster worker.
