@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch prefix and builds the small host in this
 # folder against the installed package only: once through find_package, once
-# through pkg-config. Each host draws a frame and checks it.
+# through pkg-config. Each host draws a frame with text and checks it, and
+# both builds must have compiled it with the same C++ standard.
 #
 #   packaging/check/run.sh BUILD_FOLDER SCRATCH_FOLDER [C++ COMPILER]
 set -euo pipefail
@@ -48,7 +49,7 @@ echo "--- find_package(Lumiva)"
 cmake -S "$scratch/host" -B "$scratch/cmake-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/cmake-configure.log"
 cmake --build "$scratch/cmake-build"
-"$scratch/cmake-build/installed-host" "$scratch/data"
+"$scratch/cmake-build/installed-host" "$scratch/data" | tee "$scratch/cmake-host.out"
 
 echo "--- pkg-config lumiva"
 pc=$(find "$prefix" -name lumiva.pc)
@@ -57,4 +58,13 @@ PKG_CONFIG_PATH=$(dirname "$pc")
 read -r -a flags <<<"$(pkg-config --cflags --libs lumiva)"
 "$cxx" -Wall -Wextra -Werror "$scratch/host/InstalledHost.cpp" "${flags[@]}" \
   -Wl,-rpath,"$(pkg-config --variable=libdir lumiva)" -o "$scratch/pkg-config-host"
-"$scratch/pkg-config-host" "$scratch/data"
+"$scratch/pkg-config-host" "$scratch/data" | tee "$scratch/pkg-config-host.out"
+
+# The standard each build compiled the host with (its last line).
+standard() { sed -n 's/^installed-host: C++ standard //p' "$1"; }
+if [[ -z "$(standard "$scratch/cmake-host.out")" ||
+      "$(standard "$scratch/cmake-host.out")" != "$(standard "$scratch/pkg-config-host.out")" ]]; then
+  echo "find_package built the host as C++ '$(standard "$scratch/cmake-host.out")'," \
+    "pkg-config as C++ '$(standard "$scratch/pkg-config-host.out")'" >&2
+  exit 1
+fi
