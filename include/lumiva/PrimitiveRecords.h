@@ -1,6 +1,13 @@
 // The records the host fills for DrawPrimitives. They cross the module
 // boundary, so plain-data records keep their byte layouts exactly; records
 // that carry a pointer keep the field order with a native pointer.
+//
+// One DrawPrimitives call draws `count` records of one type, back to back.
+// Its screenSpace argument decides what a point is: non-zero, pixels of the
+// back buffer; 0, a scene point (world units) the shell projects. Points
+// are stored twice, as integers and as floats; the call's floatCoords
+// argument picks the float form for types 3, 5, 6 and 9. Colours are bytes
+// B, G, R, A in memory (an ARGB value read as a 32-bit word).
 #pragma once
 
 #include <windows.h>
@@ -14,57 +21,96 @@ class KLightning;
 class KLightningSet;
 class KStaticMesh;
 
+// DrawPrimitives' type argument, with the record each reads.
 enum KPrimitiveType : uint32_t {
+    // KPrimPoint: a point list.
     PRIM_POINTS = 0,
+    // KPrimLine: one line a record; 2: a rectangle outline with cut corners.
     PRIM_LINES = 1,
     PRIM_CORNER_FRAMES = 2,
+    // KPrimPicture: a picture list, on screen or in the scene.
     PRIM_PICTURES = 3,
+    // KPrimPictureEx: a picture frame in a rectangle (r0..r3).
     PRIM_RECT_PICTURES = 4,
+    // KPrimPictureEx: a sprite frame as a scene quad from A to B, clipped.
     PRIM_TWO_POINT_PICTURES = 5,
+    // KPrimQuadPicture in the scene (corners A, C, B, D), KPrimPicture on screen.
     PRIM_QUAD_PICTURES = 6,
+    // KPrimPicture: sprite frames stretched from A to B, screen only.
     PRIM_SCALED_PICTURES = 7,
     PRIM_RESERVED_8 = 8,
+    // KPrimBar: a bar with bevelled ends from A to B; 10: 3 pixels high.
     PRIM_BARS = 9,
     PRIM_THIN_BARS = 10,
     PRIM_RESERVED_11 = 11,
+    // KPrimModel: models with depth test and depth write.
     PRIM_MODELS = 12,
+    // KPrimNode: effect nodes from CreateEffectNode.
     PRIM_EFFECT_NODES = 13,
+    // KPrimEffect: lightning (LoadLightning) and lightning sets (CreateLightningSet).
     PRIM_LIGHTNING = 14,
     PRIM_LIGHTNING_SETS = 15,
     PRIM_RESERVED_16 = 16,
+    // KPrimSurface: one grey-scale surface, whatever the count.
     PRIM_SURFACE = 17,
+    // As 4.
     PRIM_RECT_PICTURES_2 = 18,
+    // KPrimModel: models with depth test, no depth write.
     PRIM_MODELS_NO_DEPTH_WRITE = 19,
+    // As 3 and 6 in the scene, at the scene brightness.
     PRIM_BRIGHT_PICTURES = 20,
     PRIM_BRIGHT_QUAD_PICTURES = 21,
+    // As 6 in the scene; a sprite's corners span its clip rectangle, not the frame.
     PRIM_QUAD_PICTURES_CLIP_SPAN = 22,
+    // KPrimMesh: one static mesh turning in a screen rectangle.
     PRIM_TURNING_MESH = 23,
+    // KPrimPictureEx: sprite frames stretched and clipped, screen.
     PRIM_CLIPPED_PICTURES = 24,
 };
 constexpr uint32_t kLastPrimitiveType = PRIM_CLIPPED_PICTURES;
 
 // Flag bits of KPrimPicture::flags.
+// The picture's centre is subtracted from the position.
 constexpr uint8_t kPictureAnchorCentre = 1;
+// The frame's own x, y offset is not added to the position.
 constexpr uint8_t kPictureNoFrameOffset = 2;
+// Scene lists: a missing point B is taken from the picture's size.
 constexpr uint8_t kPictureSizeFromPicture = 4;
+// Scene lists: the given point B is kept when anchoring.
 constexpr uint8_t kPictureKeepPointB = 8;
+// Screen lists: the sprite frame turns by `angle` about position + pivot.
 constexpr uint8_t kPictureRotate = 16;
 
+// A picture: a frame of a sprite or a JPEG picture, by file name.
 struct KPrimPicture {
+    // Point A, the position (top left unless anchored), integer and float form.
     int32_t ax, ay, az;
     float fax, fay, faz;
+    // Point B, the far corner where the type reads one.
     int32_t bx, by, bz;
     float fbx, fby, fbz;
+    // Blend mode 5 draws in this colour; other modes read only its alpha.
     uint8_t blue, green, red, alpha;
+    // 5: tinted by the colour; 3: brightened (texture doubled); others plain.
     uint8_t blendMode;
+    // kPicture... bits above.
     uint8_t flags;
+    // 0 JPEG picture, 1 sprite, 2 an image made by the shell's CreateImage.
     int16_t imageType;
+    // Data-root path, zero-terminated.
     char fileName[128];
+    // 0: not yet computed (set 0 with a new name); the image cache writes
+    // the name's id here.
     uint32_t fileId;
+    // The image cache's slot for the picture; the image cache writes it.
     int16_t indexHint;
+    // Frame of a sprite, from 0.
     int16_t frame;
+    // Radians (kPictureRotate), about the position plus (pivotX, pivotY) pixels.
     float angle;
     int32_t pivotX, pivotY;
+    // Handed to the image cache when the picture loads (packed sprites:
+    // non-zero loads them in 32-bit colour).
     uint32_t loadArgument;
 
     // Sets alpha 0xFF and clears angle, pivots and load argument; the rest
@@ -73,22 +119,29 @@ struct KPrimPicture {
     DWORD Colour() const { return DWORD(alpha) << 24 | DWORD(red) << 16 | DWORD(green) << 8 | blue; }
 };
 
+// Types 4, 5, 18 and 24: a picture with a rectangle.
 struct KPrimPictureEx : KPrimPicture {
+    // Types 4, 18: a sprite's destination offsets, or a JPEG picture's source
+    // rectangle; type 5: clip offsets; scene quads: the clip rectangle.
     int32_t r0, r1, r2, r3;
+    // Type 5's float form; type 24's clip.
     float f0, f1, f2, f3;
 };
 
+// Types 6, 21 and 22 in the scene: the four corners are A, C, B, D.
 struct KPrimQuadPicture : KPrimPictureEx {
     int32_t cx, cy, cz;
     int32_t dx, dy, dz;
 };
 
+// Type 0. Always opaque.
 struct KPrimPoint {
     int32_t x, y, z;
     uint8_t unread[12];
     uint8_t blue, green, red, unusedAlpha;
 };
 
+// Types 1 and 2: from point 1 to point 2 (type 2: the rectangle's corners).
 struct KPrimLine {
     int32_t x1, y1, z1;
     uint8_t unread[12];
@@ -96,39 +149,50 @@ struct KPrimLine {
     uint8_t blue, green, red, alpha;
 };
 
+// Types 9 and 10: a bar from A to B.
 struct KPrimBar {
     int32_t ax, ay, az;
     float fax, fay, faz;
     int32_t bx, by, bz;
     float fbx, fby, fbz;
+    // level: transparency, see BarAlpha (0 opaque).
     uint8_t blue, green, red, level;
 };
 
+// Types 12 and 19: a model handle from the shell's CreateModel.
 struct KPrimModel {
     uint8_t unread[24];
     KModelProxy* model;
+    // Type 12: non-zero lets the model compute its own transform.
     int32_t computeTransform;
 };
 
+// Type 13: an effect node from the shell's CreateEffectNode.
 struct KPrimNode {
     uint8_t unread[24];
     IK3DEffectNode* node;
     uint8_t tail[4];
 };
 
+// Types 14 and 15.
 struct KPrimEffect {
     uint8_t unread[24];
     void* effect;  // KLightning (type 14) or KLightningSet (type 15)
 };
 
+// Type 17: width x height grey pixels drawn at (x, y) through a texture.
 struct KPrimSurface {
     int32_t x, y;
     uint8_t unread[16];
     int32_t width, height;
     const uint8_t* pixels;  // 8-bit grey, row after row
+    // Non-zero: the pixels changed and the texture is rebuilt; the shell
+    // never clears it, so every call with it set rebuilds.
     uint8_t dirty;
 };
 
+// Type 23: a static mesh from CreateStaticMesh, turning in the screen
+// rectangle at (x, y) of width x height pixels.
 struct KPrimMesh {
     int32_t x, y;
     uint8_t unread[4];
