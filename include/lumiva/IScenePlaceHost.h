@@ -3,6 +3,13 @@
 // never called. Regions reach the host as KSceneRegion pointers whose
 // obstacle grids the host may read while the region stays attached.
 //
+// Calls on the host's thread: all but the three below, made from inside
+// the host's own calls of the place (painting, object moves, UpdateFrame,
+// the mini-map's operations) or of the shell (OnDeviceRestored). From them
+// the host may call any place operation, move the focus, load or unload a
+// map, add or remove objects; a Release asked for there is ignored and
+// logged, and objects it removes are freed once the outermost call returns.
+//
 // Calls on the region loader thread: FindRegionId, AttachRegion and the
 // region-loaded callback (IScenePlace::SetRegionLoadedCallback) run on the
 // place's loader thread while the host's thread goes on. From inside them
@@ -40,27 +47,47 @@ struct KHostObjectLight {
 
 class IScenePlaceHost {
 public:
+    // Never called.
     virtual void Unused0() = 0;
-    // The object the view follows (the player).
+    // True for the object the view follows (the player): it takes the map's
+    // PlayerLight and its moves reach NotifyModelMove.
     virtual bool IsPlayerObject(int32_t kind, int32_t id) = 0;
+    // A model linked to the player, told to NotifyModelMove in place of its
+    // own; null for none.
     virtual KModelProxy* GetLinkedModel(int32_t kind, int32_t id) = 0;
-    // The host's id of the region with the key ry << 16 | rx, or -1.
+    // The host's id of the region with the key ry << 16 | rx, or -1. On the
+    // loader thread, and on the host's in UnregisterActiveRegions.
     virtual int32_t FindRegionId(int32_t zero, uint32_t regionKey) = 0;
     // A region's obstacle grid has just been read; called on the region
     // loader thread (see above for what it may call), as FindRegionId is.
     virtual void AttachRegion(int32_t zero, int32_t id, KSceneRegion* region) = 0;
+    // The host's region `id` leaves the active window (UnregisterActiveRegions);
+    // its KSceneRegion is no longer the host's to read.
     virtual void DetachRegion(int32_t zero, int32_t id) = 0;
+    // The model of the host's object AddObject placed (three is 3), or null:
+    // the place moves it with the object.
     virtual KModelProxy* FindObjectModel(int32_t kind, int32_t id, int32_t three) = 0;
+    // Never called.
     virtual void SetPerspective(int32_t perspective) = 0;
+    // The light of an object added with flag 8, into *light.
     virtual void GetObjectLight(int32_t kind, int32_t id, KHostObjectLight* light) = 0;
+    // Draw the object now, standing at world (x, y), in paint pass 1, 2 or 4
+    // (the passes its AddObject flags name); zero1 and zero2 are 0.
     virtual void PaintObject(int32_t kind, int32_t id, int32_t x, int32_t y, int32_t zero1, int32_t zero2,
                              int32_t pass) = 0;
+    // The mini-map's icon pictures and view, valid during the call only, from
+    // PaintMiniMap (flag is its b) when ShowMiniMap's bits 1 and 2 are set.
     virtual void PaintMapIcons(KMapIconRecord* icons, int32_t flag) = 0;
+    // The host's answer to QueryHostMiniMap(value).
     virtual int32_t QueryMiniMap(int32_t value) = 0;
+    // The value PassToHostMiniMap was given.
     virtual void PassMiniMapValue(int32_t value) = 0;
+    // Never called.
     virtual void Unused13() = 0;
+    // The player's model (or its linked model) moved.
     virtual void NotifyModelMove(KModelProxy* model) = 0;
-    // From the drawing shell after a device restore.
+    // From the drawing shell's RestoreDeviceObjects, which runs after a lost
+    // device is reset (and in the shell's Create).
     virtual void OnDeviceRestored() = 0;
 
 protected:
