@@ -57,7 +57,8 @@ bool ReadBmp24(const std::string& path, Picture* out) {
     if (!file) return false;
     std::vector<uint8_t> bytes;
     uint8_t chunk[4096];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
     std::fclose(file);
     if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || (bytes[28] | bytes[29] << 8) != 24) return false;
     const uint32_t offBits = Little32(bytes, 10);
@@ -73,8 +74,8 @@ bool ReadBmp24(const std::string& path, Picture* out) {
     out->pixels.assign(size_t(width) * size_t(rows), 0);
     for (int64_t y = 0; y < rows; ++y) {
         const uint8_t* row = bytes.data() + offBits + uint64_t(bottomUp ? rows - 1 - y : y) * rowBytes;
-        for (int x = 0; x < width; ++x, row += 3)
-            out->pixels[size_t(y) * size_t(width) + size_t(x)] = uint32_t(row[2]) << 16 | uint32_t(row[1]) << 8 | row[0];
+        uint32_t* pixel = &out->pixels[size_t(y) * size_t(width)];
+        for (int x = 0; x < width; ++x, row += 3) pixel[x] = uint32_t(row[2]) << 16 | uint32_t(row[1]) << 8 | row[0];
     }
     return true;
 }
