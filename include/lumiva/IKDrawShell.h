@@ -162,10 +162,11 @@ public:
     // range, a bad descriptor or a full table.
     /*  31 */ virtual bool CreateFont(const char* descriptor, int unused, int id) = 0;
     // Draws `length` bytes of text (-1: up to its NUL) with font `id`, whose id is its size in pixels
-    // (CreateFont). z == kScreenZ (-32767, lumiva/TextHostRecords.h): (x, y) is the top-left on screen, and
-    // x == INT32_MIN continues where this font's last text ended; any other z makes (x, y, z) a scene point,
-    // projected with the last BeginFrame's camera. gradient: RGB of the glyphs' lower edge (colour's alpha),
-    // 0 for none. Wraps at wrapWidth pixels (0: one line). In a frame; nothing while the device is lost.
+    // (CreateFont). z == kScreenZ (-32767, lumiva/TextHostRecords.h): (x, y) is the top-left on screen, and an
+    // x or y of INT32_MIN keeps the pen where this font's last text ended; any other z makes (x, y, z) a scene
+    // point, projected with the last BeginFrame's camera. gradient: RGB of the glyphs' lower edge (colour's
+    // alpha), 0 for none. Breaks lines at '\n' and at wrapWidth pixels (0: none). In a frame; nothing while
+    // the device is lost.
     /*  32 */ virtual void OutputText(int id, const char* text, int length, int x, int y, DWORD colour, int wrapWidth,
                                       int z, DWORD gradient) = 0;
     // OutputText with float coordinates: z == float(kScreenZ) (-32767.0, lumiva/TextHostRecords.h) is a
