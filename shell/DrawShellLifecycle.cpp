@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kPreloadStopWaitMs = 5000;
 
+constexpr char kDeviceRefusedLine[] = "[D3DRender]The model manager refused the device!";
+
 bool IsFormatThirtyTwoBit(D3DFORMAT format) { return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8; }
 
 // The pak preload thread answers 0 with 2. A thread that never answers must
@@ -45,22 +47,27 @@ void KDrawShell::FinishStartup() {
     StartGdiplusSession();
 }
 
+bool KDrawShell::RestoreAndInitDeviceObjects() {
+    if (FAILED(RestoreDeviceObjects())) return FailStartupWithLog("[D3DRender]RestoreDeviceObjects failed!");
+    g_DebugLog("[D3DRender]RestoreDeviceObjects ok!");
+    if (FAILED(InitDeviceObjects())) return FailStartupWithLog("[D3DRender]InitDeviceObjects failed!");
+    g_DebugLog("[D3DRender]InitDeviceObjects ok!");
+    return true;
+}
+
 bool KDrawShell::Create(int width, int height, BYTE fullScreen, DWORD, DWORD) {
     if (!CreateDirect3D(width, height, fullScreen != 0)) return false;
     IDirect3DDevice9* device = g_D3DDevice.device;
-    if (!StartDevice(device)) return false;
+    if (!StartDevice(device)) return FailStartupWithLog(kDeviceRefusedLine);
 
     if (!ChangeDisplayMode(width, height, fullScreen, 1)) {
-        // A device that never reached its display mode is of no use.
+        // A device that never reached its display mode is of no use; the
+        // mode change logged why.
         RestoreGammaAndRelease();
         return false;
     }
     g_DebugLog("[D3DRender]Device reset ok!");
-    if (RestoreDeviceObjects() != 0) return false;
-    g_DebugLog("[D3DRender]RestoreDeviceObjects ok!");
-    if (InitDeviceObjects() != 0) return false;
-    g_DebugLog("[D3DRender]InitDeviceObjects ok!");
-
+    if (!RestoreAndInitDeviceObjects()) return false;
     FinishStartup();
     DWORD clearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
     if (g_D3DDevice.depth32) clearFlags |= D3DCLEAR_STENCIL;
@@ -74,10 +81,9 @@ bool KDrawShell::Create(int width, int height, BYTE fullScreen, DWORD, DWORD) {
 }
 
 bool KDrawShell::CreateWindowed(int width, int height, HWND window) {
-    if (!g_D3DShell.Create()) return false;
-    g_DebugLog("[D3DRender]g_D3DShell create ok!");
+    if (!CreateDirect3DHolder()) return false;
     g_MainWindow = window;
-    if (!window) return false;
+    if (!window) return FailStartupWithLog("[D3DRender]No window given to CreateWindowed!");
     g_ScreenWidth = width;
     g_ScreenHeight = height;
     g_Windowed = 1;
@@ -108,16 +114,13 @@ bool KDrawShell::CreateWindowed(int width, int height, HWND window) {
     D3DPRESENT_PARAMETERS params = windowedPresentParams;
     if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_MIXED_VERTEXPROCESSING, &params,
                                  &g_D3DDevice.device)))
-        return false;
+        return FailStartupWithLog("[D3DRender]Couldn't create D3D Device!");
     g_D3DDevice.presentParams = params;
-    if (!StartDevice(g_D3DDevice.device)) return false;
+    if (!StartDevice(g_D3DDevice.device)) return FailStartupWithLog(kDeviceRefusedLine);
 
-    if (!ResizeBackBuffer(width, height, window)) return false;
+    if (!ResizeBackBuffer(width, height, window)) return FailStartupWithLog("[D3DRender]Device reset failed!");
     g_DebugLog("[D3DRender]Device reset ok!");
-    if (FAILED(RestoreDeviceObjects())) return false;
-    g_DebugLog("[D3DRender]RestoreDeviceObjects ok!");
-    if (FAILED(InitDeviceObjects())) return false;
-    g_DebugLog("[D3DRender]InitDeviceObjects ok!");
+    if (!RestoreAndInitDeviceObjects()) return false;
     FinishStartup();
     return true;
 }

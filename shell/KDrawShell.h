@@ -389,6 +389,8 @@ private:
     // and the back buffer. Restore brings back what it needs.
     void ReleaseDeviceResources();
     void FinishStartup();
+    // The last start-up steps of Create and CreateWindowed; each failure logged.
+    bool RestoreAndInitDeviceObjects();
     // Puts back the camera and target an offscreen pass kept.
     void RestoreOffscreenKeptState(IDirect3DDevice9* device);
 };

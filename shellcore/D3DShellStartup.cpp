@@ -26,12 +26,24 @@ bool IsThirtyTwoBitDesktop(D3DFORMAT format) { return format == D3DFMT_X8R8G8B8 
 
 }  // namespace
 
-bool CreateDirect3D(int width, int height, bool fullScreen) {
-    if (!g_D3DShell.Create()) return false;
+bool FailStartupWithLog(const char* logLine) {
+    g_DebugLog("%s", logLine);
+    return false;
+}
+
+bool CreateDirect3DHolder() {
+    if (!g_D3DShell.Create())
+        return FailStartupWithLog("[D3DRender]g_D3DShell create failed: no Direct3D or no adapter!");
     g_DebugLog("[D3DRender]g_D3DShell create ok!");
+    return true;
+}
+
+bool CreateDirect3D(int width, int height, bool fullScreen) {
+    if (!CreateDirect3DHolder()) return false;
 
     g_MainWindow = g_GetMainHWnd();
-    if (!g_MainWindow) return false;
+    // The host makes its window and hands it over before Create.
+    if (!g_MainWindow) return FailStartupWithLog("[D3DRender]No main window: call g_SetMainHWnd before Create!");
     g_ScreenWidth = width;
     g_ScreenHeight = height;
     g_Windowed = fullScreen ? 0 : 1;

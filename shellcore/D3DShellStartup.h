@@ -4,6 +4,13 @@
 // the shell's Release end in RestoreGammaAndReleaseDirect3D.
 #pragma once
 
+// Logs the line and returns false: a start-up failure the host mends on its
+// side (its window, its setup), so no message box interrupts it.
+bool FailStartupWithLog(const char* logLine);
+
+// The Direct3D holder with its adapters; logs either way.
+bool CreateDirect3DHolder();
+
 // Sets the screen size and window mode, then creates everything. On a
 // failure it logs, shows the string-table message and releases what exists.
 bool CreateDirect3D(int width, int height, bool fullScreen);

@@ -130,11 +130,15 @@ TEST_F(D3DDeviceCreate, ReferenceOnlyMachineFindsNoDevice) {
 TEST_F(D3DDeviceCreate, StartUpFailuresBeforeAnyDevice) {
     d3d::SetDirect3DCreateFails(true);
     EXPECT_FALSE(CreateDirect3D(800, 600, false));
-    EXPECT_TRUE(TakeRenderLog().empty());
+    EXPECT_EQ(TakeRenderLog(),
+              std::vector<std::string>{"[D3DRender]g_D3DShell create failed: no Direct3D or no adapter!"});
     d3d::SetDirect3DCreateFails(false);
 
     g_SetMainHWnd(nullptr);
     EXPECT_FALSE(CreateDirect3D(800, 600, false));
+    EXPECT_EQ(TakeRenderLog(),
+              (std::vector<std::string>{"[D3DRender]g_D3DShell create ok!",
+                                        "[D3DRender]No main window: call g_SetMainHWnd before Create!"}));
     EXPECT_TRUE(Boxes().empty());
     g_SetMainHWnd(window);
 

@@ -17,7 +17,16 @@ namespace {
 
 using lumiva::d3d9::Image;
 
-class DrawShellStartup : public WithCallLog<DrawShellTest> {};
+class DrawShellStartup : public WithCallLog<DrawShellTest> {
+protected:
+    // The module and the platform as at load, for the next case of a table.
+    void StartCase() {
+        ResetShellForTests();
+        lumiva::d3d9::ResetForTests();
+        lumiva::win32::ResetForTests();
+        lumiva::win32::SetMessageBoxLog([](const std::string&) {});
+    }
+};
 
 TEST_F(DrawShellStartup, FactoryMakesTheShellTheModuleShell) {
     KDrawShell* shell = MakeShell();
@@ -164,17 +173,14 @@ void DeviceRefused() { lumiva::d3d9::SetCreateDeviceResult(D3DERR_NOTAVAILABLE);
 
 TEST_F(DrawShellStartup, EachFailureReportsAndReturnsFalse) {
     const FailureCase cases[] = {
-        {"no Direct3D", NoDirect3D, nullptr, 0},
+        {"no Direct3D", NoDirect3D, "[D3DRender]g_D3DShell create failed: no Direct3D or no adapter!", 0},
         {"no HAL device", NoHalDevice, "[D3DRender]Can't find any d3d devices to use!", 25},
         {"no display mode", NoModeOfTheScreenSize, "[D3DRender]Can't find an appropriate display mode!", 26},
         {"device refused", DeviceRefused, "[D3DRender]Couldn't create D3D Device!", 27},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetShellForTests();
-        lumiva::d3d9::ResetForTests();
-        lumiva::win32::ResetForTests();
-        lumiva::win32::SetMessageBoxLog([](const std::string&) {});
+        StartCase();
         TakeLog();
         c.arrange();
         KDrawShell* shell = MakeShell();
@@ -199,10 +205,26 @@ TEST_F(DrawShellStartup, EachFailureReportsAndReturnsFalse) {
     }
 }
 
-TEST_F(DrawShellStartup, NoMainWindowFailsWithoutMessage) {
+// The host that forgot g_SetMainHWnd learns it from the log, and a second
+// Create once the window is set succeeds on the same shell.
+TEST_F(DrawShellStartup, NoMainWindowFailsWithItsReasonAndCanBeMended) {
     KDrawShell* shell = MakeShell(false);
     EXPECT_FALSE(shell->Create(800, 600, 0, 0, 0));
+    const std::vector<std::string> lines = RenderLines();
+    EXPECT_TRUE(InOrder(lines, {"[D3DRender]g_D3DShell create ok!",
+                                "[D3DRender]No main window: call g_SetMainHWnd before Create!"}));
+    EXPECT_FALSE(InOrder(lines, {"[D3DRender]Device reset ok!"}));
     EXPECT_TRUE(lumiva::win32::RecordedMessageBoxes().empty());
+    EXPECT_FALSE(shell->HasDevice());
+
+    HWND window = CreateWindowExA(0, "LumivaTest", "Lumiva", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr, nullptr,
+                                  nullptr, nullptr);
+    g_SetMainHWnd(window);
+    EXPECT_TRUE(shell->Create(800, 600, 0, 0, 0));
+    EXPECT_TRUE(shell->HasDevice());
+    EXPECT_TRUE(InOrder(RenderLines(), {"[D3DRender]g_D3DShell create ok!", "[D3DRender]InitDeviceObjects ok!"}));
+    ReleaseShell();
+    DestroyWindow(window);
 }
 
 TEST_F(DrawShellStartup, CompositionTextureFailureFailsCreate) {
@@ -211,6 +233,65 @@ TEST_F(DrawShellStartup, CompositionTextureFailureFailsCreate) {
     lumiva::d3d9::FailCreationAt(1, D3DERR_OUTOFVIDEOMEMORY, 1000);
     EXPECT_FALSE(shell->Create(800, 600, 0, 0, 0));
     EXPECT_EQ(shell->composeTextureSmall, nullptr);
+    const std::vector<std::string> lines = RenderLines();
+    EXPECT_TRUE(InOrder(lines, {"[D3DRender]Device reset ok!", "[D3DRender]RestoreDeviceObjects failed!"}));
+    EXPECT_FALSE(InOrder(lines, {"[D3DRender]RestoreDeviceObjects ok!"}));
+}
+
+// Failing every creation from the nth on: the first n that lets the
+// restore through stops Create inside InitDeviceObjects, which says so.
+TEST_F(DrawShellStartup, InitDeviceObjectsFailureIsLogged) {
+    constexpr UINT kMostCreationsTried = 64;
+    bool reachedInit = false;
+    for (UINT n = 1; n <= kMostCreationsTried && !reachedInit; ++n) {
+        SCOPED_TRACE(n);
+        StartCase();
+        KDrawShell* shell = MakeShell();
+        TakeLog();
+        lumiva::d3d9::FailCreationAt(n, D3DERR_OUTOFVIDEOMEMORY, 1000);
+        EXPECT_FALSE(shell->Create(800, 600, 0, 0, 0));
+        const std::vector<std::string> lines = RenderLines();
+        reachedInit = InOrder(lines, {"[D3DRender]RestoreDeviceObjects ok!"});
+        if (reachedInit) {
+            EXPECT_TRUE(InOrder(lines, {"[D3DRender]InitDeviceObjects failed!"}));
+        }
+    }
+    EXPECT_TRUE(reachedInit);
+}
+
+struct WindowedFailureCase {
+    const char* what;
+    void (*arrange)();
+    bool withWindow;
+    const char* logLine;
+};
+
+void NothingToArrange() {}
+void ResetRefused() { lumiva::d3d9::FailNextReset(); }
+void EveryShellCreationFails() { lumiva::d3d9::FailCreationAt(1, D3DERR_OUTOFVIDEOMEMORY, 1000); }
+
+// Each way CreateWindowed fails names its reason and shows no message box.
+TEST_F(DrawShellStartup, EachWindowedFailureLogsItsReason) {
+    const WindowedFailureCase cases[] = {
+        {"no Direct3D", NoDirect3D, true, "[D3DRender]g_D3DShell create failed: no Direct3D or no adapter!"},
+        {"no window", NothingToArrange, false, "[D3DRender]No window given to CreateWindowed!"},
+        {"device refused", DeviceRefused, true, "[D3DRender]Couldn't create D3D Device!"},
+        {"reset refused", ResetRefused, true, "[D3DRender]Device reset failed!"},
+        {"device objects", EveryShellCreationFails, true, "[D3DRender]RestoreDeviceObjects failed!"},
+    };
+    for (const WindowedFailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartCase();
+        KDrawShell* shell = MakeShell();
+        HWND window = c.withWindow ? m_window : nullptr;
+        TakeLog();
+        c.arrange();
+        EXPECT_FALSE(shell->CreateWindowed(640, 480, window));
+        const std::vector<std::string> lines = RenderLines();
+        EXPECT_TRUE(InOrder(lines, {c.logLine})) << (lines.empty() ? "" : lines.back());
+        EXPECT_FALSE(InOrder(lines, {"[D3DRender]InitDeviceObjects ok!"}));
+        EXPECT_TRUE(lumiva::win32::RecordedMessageBoxes().empty());
+    }
 }
 
 TEST_F(DrawShellStartup, ReadsDebugSwitchAndSceneBrightness) {
