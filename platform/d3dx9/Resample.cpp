@@ -42,14 +42,46 @@ struct Taps {
     std::vector<float> weight;
 };
 
-// Where a texel beyond the picture's edge reads from: the edge texel, or
-// (mirror) the texel as far inside.
+// Where texel i of an axis of size texels reads from: beyond the edges the
+// picture repeats (wraps), or with a MIRROR flag repeats mirrored, the edge
+// texel twice over: ... 1 0 | 0 1 ... n-1 | n-1 n-2 ...
 UINT EdgeIndex(int64_t i, UINT size, bool mirror) {
-    if (mirror) {
-        if (i < 0) i = -i - 1;
-        if (i >= int64_t(size)) i = 2 * int64_t(size) - 1 - i;
+    int64_t n = size, period = mirror ? 2 * n : n;
+    int64_t m = ((i % period) + period) % period;
+    return UINT(m < n ? m : period - 1 - m);
+}
+
+// What one output texel takes from a source axis: a box or a tent reaching
+// halfWidth either side of centre, holding one in all. Positions are in
+// source texels: texel j covers [j, j + 1).
+struct Footprint {
+    enum class Shape { Box, Tent } shape;
+    double centre;
+    double halfWidth;
+
+    // How much of the footprint lies left of x, 0 to 1.
+    double Below(double x) const {
+        double u = std::clamp((x - centre) / halfWidth, -1.0, 1.0);
+        if (shape == Shape::Box) return (u + 1) / 2;
+        return u <= 0 ? (1 + u) * (1 + u) / 2 : 1 - (1 - u) * (1 - u) / 2;
     }
-    return UINT(std::clamp<int64_t>(i, 0, int64_t(size) - 1));
+};
+
+// Each texel the footprint reaches weighs by the share of it over the
+// texel's area; the shares add up to one whatever the edge rule. (Shares
+// below kNoShare are rounding left over where an end falls on a texel's
+// side.)
+Taps FootprintTaps(const Footprint& f, UINT sourceSize, bool mirror) {
+    constexpr double kNoShare = 1e-9;
+    Taps taps;
+    auto first = int64_t(std::floor(f.centre - f.halfWidth)), end = int64_t(std::ceil(f.centre + f.halfWidth));
+    for (int64_t j = first; j < end; ++j) {
+        double weight = f.Below(double(j + 1)) - f.Below(double(j));
+        if (weight <= kNoShare) continue;
+        taps.index.push_back(EdgeIndex(j, sourceSize, mirror));
+        taps.weight.push_back(float(weight));
+    }
+    return taps;
 }
 
 // The source texel whose area holds the output texel's top-left corner.
@@ -58,61 +90,23 @@ Taps PointTaps(UINT out, UINT sourceSize, UINT targetSize) {
     return {{std::min(i, sourceSize - 1)}, {1.0f}};
 }
 
-Taps LinearTaps(UINT out, UINT sourceSize, UINT targetSize) {
-    double centre = (out + 0.5) * sourceSize / targetSize - 0.5;
-    double base = std::floor(centre);
-    float t = float(centre - base);
-    auto clampIndex = [&](double i) { return UINT(std::clamp(i, 0.0, double(sourceSize - 1))); };
-    return {{clampIndex(base), clampIndex(base + 1)}, {1.0f - t, t}};
-}
-
-// Each source texel weighs by how much of the output texel's area it covers.
-Taps BoxTaps(UINT out, UINT sourceSize, UINT targetSize) {
-    double begin = double(out) * sourceSize / targetSize, end = double(out + 1) * sourceSize / targetSize;
-    Taps taps;
-    for (UINT i = UINT(begin); i < sourceSize && double(i) < end; ++i) {
-        double overlap = std::min(end, double(i + 1)) - std::max(begin, double(i));
-        if (overlap <= 0) continue;
-        taps.index.push_back(i);
-        taps.weight.push_back(float(overlap / (end - begin)));
-    }
-    return taps;
-}
-
-// A tent centred on the output texel, as wide either side as one output
-// texel spans in the source (one source texel when enlarging): a texel's
-// weight falls linearly with its centre's distance. Spaced one output texel
-// apart, the tents add up to the same everywhere, so every source texel
-// gives the same total to the picture.
-Taps TriangleTaps(UINT out, UINT sourceSize, UINT targetSize, bool mirror) {
-    double scale = double(sourceSize) / targetSize;
-    double radius = std::max(scale, 1.0);
-    double centre = (out + 0.5) * scale;
-    Taps taps;
-    double total = 0;
-    std::vector<double> weights;
-    for (int64_t i = int64_t(std::floor(centre - radius)); double(i) < centre + radius; ++i) {
-        double weight = 1.0 - std::abs(double(i) + 0.5 - centre) / radius;
-        if (weight <= 0) continue;
-        taps.index.push_back(EdgeIndex(i, sourceSize, mirror));
-        weights.push_back(weight);
-        total += weight;
-    }
-    for (double w : weights) taps.weight.push_back(float(w / total));
-    return taps;
-}
-
+// Output texel out covers [out * scale, (out + 1) * scale) of the source.
+//   LINEAR: the two texels nearest its centre, by distance: a box one
+//   texel wide round the centre.
+//   BOX: the texels it covers, by area (the 2 x 2 mean when halving); when
+//   enlarging it covers part of one texel, so the box is one texel wide
+//   and blends the nearest two like LINEAR.
+//   TRIANGLE: a tent one output texel wide either side of its centre,
+//   over each texel's area. The tents of neighbouring output texels add up
+//   to the same everywhere, so every source texel gives the picture the
+//   same total, at any ratio either way.
 Taps TapsFor(DWORD base, UINT out, UINT sourceSize, UINT targetSize, bool mirror) {
-    switch (base) {
-        case D3DX_FILTER_POINT:
-            return PointTaps(out, sourceSize, targetSize);
-        case D3DX_FILTER_LINEAR:
-            return LinearTaps(out, sourceSize, targetSize);
-        case D3DX_FILTER_BOX:
-            return BoxTaps(out, sourceSize, targetSize);
-        default:
-            return TriangleTaps(out, sourceSize, targetSize, mirror);
-    }
+    if (base == D3DX_FILTER_POINT) return PointTaps(out, sourceSize, targetSize);
+    double scale = double(sourceSize) / targetSize, centre = (out + 0.5) * scale;
+    Footprint f{Footprint::Shape::Tent, centre, scale};
+    if (base == D3DX_FILTER_LINEAR) f = {Footprint::Shape::Box, centre, 0.5};
+    if (base == D3DX_FILTER_BOX) f = {Footprint::Shape::Box, centre, std::max(scale, 1.0) / 2};
+    return FootprintTaps(f, sourceSize, mirror);
 }
 
 FloatImage ScaleRows(const FloatImage& in, UINT width, DWORD base, bool mirror) {
@@ -164,6 +158,7 @@ ArgbImage Resample(const ArgbImage& source, UINT width, UINT height, DWORD filte
             for (UINT x = 0; x < std::min(width, source.width); ++x) out.At(x, y) = source.At(x, y);
         return out;
     }
+    if (source.pixels.empty()) return ArgbImage(width, height, 0);
     FloatImage f = ToFloat(source);
     bool defaulted = filter == D3DX_DEFAULT;
     bool mirrorU = !defaulted && (filter & D3DX_FILTER_MIRROR_U);
