@@ -16,24 +16,49 @@ struct FloatImage {
     const float* At(UINT x, UINT y) const { return &values[(size_t(y) * width + x) * 4]; }
 };
 
-FloatImage ToFloat(const ArgbImage& image) {
+// The SRGB flags' gamma 2.2: stored colour to linear light and back, both
+// on the 0..255 scale. Alpha is stored linear.
+float LinearFromStored(float v) { return 255.0f * std::pow(v / 255.0f, 2.2f); }
+float StoredFromLinear(float v) { return 255.0f * std::pow(v / 255.0f, 1.0f / 2.2f); }
+
+// decode: the colour channels are gamma 2.2 encoded and are filtered as
+// linear values.
+FloatImage ToFloat(const ArgbImage& image, bool decode) {
     FloatImage f{image.width, image.height, std::vector<float>(image.pixels.size() * 4)};
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        for (int c = 0; c < 4; ++c) f.values[i * 4 + c] = float((image.pixels[i] >> (24 - 8 * c)) & 0xFF);
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        for (int c = 0; c < 4; ++c) {
+            float v = float((image.pixels[i] >> (24 - 8 * c)) & 0xFF);
+            f.values[i * 4 + c] = decode && c > 0 ? LinearFromStored(v) : v;
+        }
+    }
     return f;
 }
 
-ArgbImage ToArgb(const FloatImage& f) {
+// encode: the output's colour channels are to be gamma 2.2 encoded.
+ArgbImage ToArgb(const FloatImage& f, bool encode) {
     ArgbImage image(f.width, f.height);
     for (size_t i = 0; i < image.pixels.size(); ++i) {
         uint32_t argb = 0;
         for (int c = 0; c < 4; ++c) {
             float v = std::clamp(f.values[i * 4 + c], 0.0f, 255.0f);
+            if (encode && c > 0) v = StoredFromLinear(v);
             argb |= uint32_t(v + 0.5f) << (24 - 8 * c);
         }
         image.pixels[i] = argb;
     }
     return image;
+}
+
+// The SRGB flags (D3DX_DEFAULT has every bit set, and none of them).
+bool DecodesSrgb(DWORD filter) { return filter != D3DX_DEFAULT && (filter & D3DX_FILTER_SRGB_IN); }
+bool EncodesSrgb(DWORD filter) { return filter != D3DX_DEFAULT && (filter & D3DX_FILTER_SRGB_OUT); }
+
+// NONE: the overlapping top-left part, the rest transparent black.
+ArgbImage Cropped(const ArgbImage& source, UINT width, UINT height) {
+    ArgbImage out(width, height, 0);
+    for (UINT y = 0; y < std::min(height, source.height); ++y)
+        for (UINT x = 0; x < std::min(width, source.width); ++x) out.At(x, y) = source.At(x, y);
+    return out;
 }
 
 // One output position's taps along an axis: source indices and weights.
@@ -149,23 +174,21 @@ DWORD BaseFilter(DWORD filter) {
 
 DWORD MipFilter(DWORD mipFilter) { return mipFilter == D3DX_DEFAULT ? DWORD(D3DX_FILTER_BOX) : mipFilter; }
 
+bool ChangesColourSpace(DWORD filter) { return DecodesSrgb(filter) != EncodesSrgb(filter); }
+
 ArgbImage Resample(const ArgbImage& source, UINT width, UINT height, DWORD filter) {
-    if (source.width == width && source.height == height) return source;
     DWORD base = BaseFilter(filter);
-    if (base == D3DX_FILTER_NONE) {
-        ArgbImage out(width, height, 0);
-        for (UINT y = 0; y < std::min(height, source.height); ++y)
-            for (UINT x = 0; x < std::min(width, source.width); ++x) out.At(x, y) = source.At(x, y);
-        return out;
-    }
+    bool sameSize = source.width == width && source.height == height;
+    if (sameSize && !ChangesColourSpace(filter)) return source;
+    if (base == D3DX_FILTER_NONE && !sameSize) return Resample(Cropped(source, width, height), width, height, filter);
     if (source.pixels.empty()) return ArgbImage(width, height, 0);
-    FloatImage f = ToFloat(source);
+    FloatImage f = ToFloat(source, DecodesSrgb(filter));
     bool defaulted = filter == D3DX_DEFAULT;
     bool mirrorU = !defaulted && (filter & D3DX_FILTER_MIRROR_U);
     bool mirrorV = !defaulted && (filter & D3DX_FILTER_MIRROR_V);
     if (width != source.width) f = ScaleRows(f, width, base, mirrorU);
     if (height != source.height) f = ScaleColumns(f, height, base, mirrorV);
-    return ToArgb(f);
+    return ToArgb(f, EncodesSrgb(filter));
 }
 
 namespace {

@@ -15,8 +15,15 @@ namespace d3dx {
 // a tent one output texel wide either side, so each gives the picture the
 // same total. Per axis, at any ratio either way. Beyond the edges the
 // picture wraps round, or mirrors along the axes MIRROR_U / MIRROR_V name.
-// Channels are filtered independently.
+// Channels are filtered independently. SRGB_IN takes the source's colour
+// (not alpha) as gamma 2.2 encoded and filters it as linear light; SRGB_OUT
+// encodes the output's colour so. Either alone converts even at the same
+// size.
 ArgbImage Resample(const ArgbImage& source, UINT width, UINT height, DWORD filter);
+
+// Whether the filter's SRGB flags change stored values: one without the
+// other (D3DX_DEFAULT has neither).
+bool ChangesColourSpace(DWORD filter);
 
 // Texels equal to key become transparent black. They are compared as the
 // source format holds them: each channel's top bits only (a 5-bit channel

@@ -99,6 +99,8 @@ HRESULT CreateTextureFromDecoded(IDirect3DDevice9* device, const DecodedImage& f
             hr = FillLevel(target, level, file, file.levels[level], stored, filter, colourKey);
             previous = file.levels[level];
             ApplyColourKey(&previous, colourKey, file.info.Format);
+            // The same size: changed only by an SRGB flag, as the level was.
+            previous = Resample(previous, desc.Width, desc.Height, filter);
         } else if (level == 0) {
             hr = FillLevel(target, level, file, file.levels[0], false, filter, colourKey);
             previous = file.levels[0];
