@@ -16,24 +16,49 @@ struct FloatImage {
     const float* At(UINT x, UINT y) const { return &values[(size_t(y) * width + x) * 4]; }
 };
 
-FloatImage ToFloat(const ArgbImage& image) {
+// The SRGB flags' gamma 2.2: stored colour to linear light and back, both
+// on the 0..255 scale. Alpha is stored linear.
+float LinearFromStored(float v) { return 255.0f * std::pow(v / 255.0f, 2.2f); }
+float StoredFromLinear(float v) { return 255.0f * std::pow(v / 255.0f, 1.0f / 2.2f); }
+
+// decode: the colour channels are gamma 2.2 encoded and are filtered as
+// linear values.
+FloatImage ToFloat(const ArgbImage& image, bool decode) {
     FloatImage f{image.width, image.height, std::vector<float>(image.pixels.size() * 4)};
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        for (int c = 0; c < 4; ++c) f.values[i * 4 + c] = float((image.pixels[i] >> (24 - 8 * c)) & 0xFF);
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        for (int c = 0; c < 4; ++c) {
+            float v = float((image.pixels[i] >> (24 - 8 * c)) & 0xFF);
+            f.values[i * 4 + c] = decode && c > 0 ? LinearFromStored(v) : v;
+        }
+    }
     return f;
 }
 
-ArgbImage ToArgb(const FloatImage& f) {
+// encode: the output's colour channels are to be gamma 2.2 encoded.
+ArgbImage ToArgb(const FloatImage& f, bool encode) {
     ArgbImage image(f.width, f.height);
     for (size_t i = 0; i < image.pixels.size(); ++i) {
         uint32_t argb = 0;
         for (int c = 0; c < 4; ++c) {
             float v = std::clamp(f.values[i * 4 + c], 0.0f, 255.0f);
+            if (encode && c > 0) v = StoredFromLinear(v);
             argb |= uint32_t(v + 0.5f) << (24 - 8 * c);
         }
         image.pixels[i] = argb;
     }
     return image;
+}
+
+// The SRGB flags (D3DX_DEFAULT has every bit set, and none of them).
+bool DecodesSrgb(DWORD filter) { return filter != D3DX_DEFAULT && (filter & D3DX_FILTER_SRGB_IN); }
+bool EncodesSrgb(DWORD filter) { return filter != D3DX_DEFAULT && (filter & D3DX_FILTER_SRGB_OUT); }
+
+// NONE: the overlapping top-left part, the rest transparent black.
+ArgbImage Cropped(const ArgbImage& source, UINT width, UINT height) {
+    ArgbImage out(width, height, 0);
+    for (UINT y = 0; y < std::min(height, source.height); ++y)
+        for (UINT x = 0; x < std::min(width, source.width); ++x) out.At(x, y) = source.At(x, y);
+    return out;
 }
 
 // One output position's taps along an axis: source indices and weights.
@@ -42,14 +67,46 @@ struct Taps {
     std::vector<float> weight;
 };
 
-// Where a texel beyond the picture's edge reads from: the edge texel, or
-// (mirror) the texel as far inside.
+// Where texel i of an axis of size texels reads from: beyond the edges the
+// picture repeats (wraps), or with a MIRROR flag repeats mirrored, the edge
+// texel twice over: ... 1 0 | 0 1 ... n-1 | n-1 n-2 ...
 UINT EdgeIndex(int64_t i, UINT size, bool mirror) {
-    if (mirror) {
-        if (i < 0) i = -i - 1;
-        if (i >= int64_t(size)) i = 2 * int64_t(size) - 1 - i;
+    int64_t n = size, period = mirror ? 2 * n : n;
+    int64_t m = ((i % period) + period) % period;
+    return UINT(m < n ? m : period - 1 - m);
+}
+
+// What one output texel takes from a source axis: a box or a tent reaching
+// halfWidth either side of centre, holding one in all. Positions are in
+// source texels: texel j covers [j, j + 1).
+struct Footprint {
+    enum class Shape { Box, Tent } shape;
+    double centre;
+    double halfWidth;
+
+    // How much of the footprint lies left of x, 0 to 1.
+    double Below(double x) const {
+        double u = std::clamp((x - centre) / halfWidth, -1.0, 1.0);
+        if (shape == Shape::Box) return (u + 1) / 2;
+        return u <= 0 ? (1 + u) * (1 + u) / 2 : 1 - (1 - u) * (1 - u) / 2;
     }
-    return UINT(std::clamp<int64_t>(i, 0, int64_t(size) - 1));
+};
+
+// Each texel the footprint reaches weighs by the share of it over the
+// texel's area; the shares add up to one whatever the edge rule. (Shares
+// below kNoShare are rounding left over where an end falls on a texel's
+// side.)
+Taps FootprintTaps(const Footprint& f, UINT sourceSize, bool mirror) {
+    constexpr double kNoShare = 1e-9;
+    Taps taps;
+    auto first = int64_t(std::floor(f.centre - f.halfWidth)), end = int64_t(std::ceil(f.centre + f.halfWidth));
+    for (int64_t j = first; j < end; ++j) {
+        double weight = f.Below(double(j + 1)) - f.Below(double(j));
+        if (weight <= kNoShare) continue;
+        taps.index.push_back(EdgeIndex(j, sourceSize, mirror));
+        taps.weight.push_back(float(weight));
+    }
+    return taps;
 }
 
 // The source texel whose area holds the output texel's top-left corner.
@@ -58,61 +115,23 @@ Taps PointTaps(UINT out, UINT sourceSize, UINT targetSize) {
     return {{std::min(i, sourceSize - 1)}, {1.0f}};
 }
 
-Taps LinearTaps(UINT out, UINT sourceSize, UINT targetSize) {
-    double centre = (out + 0.5) * sourceSize / targetSize - 0.5;
-    double base = std::floor(centre);
-    float t = float(centre - base);
-    auto clampIndex = [&](double i) { return UINT(std::clamp(i, 0.0, double(sourceSize - 1))); };
-    return {{clampIndex(base), clampIndex(base + 1)}, {1.0f - t, t}};
-}
-
-// Each source texel weighs by how much of the output texel's area it covers.
-Taps BoxTaps(UINT out, UINT sourceSize, UINT targetSize) {
-    double begin = double(out) * sourceSize / targetSize, end = double(out + 1) * sourceSize / targetSize;
-    Taps taps;
-    for (UINT i = UINT(begin); i < sourceSize && double(i) < end; ++i) {
-        double overlap = std::min(end, double(i + 1)) - std::max(begin, double(i));
-        if (overlap <= 0) continue;
-        taps.index.push_back(i);
-        taps.weight.push_back(float(overlap / (end - begin)));
-    }
-    return taps;
-}
-
-// A tent centred on the output texel, as wide either side as one output
-// texel spans in the source (one source texel when enlarging): a texel's
-// weight falls linearly with its centre's distance. Spaced one output texel
-// apart, the tents add up to the same everywhere, so every source texel
-// gives the same total to the picture.
-Taps TriangleTaps(UINT out, UINT sourceSize, UINT targetSize, bool mirror) {
-    double scale = double(sourceSize) / targetSize;
-    double radius = std::max(scale, 1.0);
-    double centre = (out + 0.5) * scale;
-    Taps taps;
-    double total = 0;
-    std::vector<double> weights;
-    for (int64_t i = int64_t(std::floor(centre - radius)); double(i) < centre + radius; ++i) {
-        double weight = 1.0 - std::abs(double(i) + 0.5 - centre) / radius;
-        if (weight <= 0) continue;
-        taps.index.push_back(EdgeIndex(i, sourceSize, mirror));
-        weights.push_back(weight);
-        total += weight;
-    }
-    for (double w : weights) taps.weight.push_back(float(w / total));
-    return taps;
-}
-
+// Output texel out covers [out * scale, (out + 1) * scale) of the source.
+//   LINEAR: the two texels nearest its centre, by distance: a box one
+//   texel wide round the centre.
+//   BOX: the texels it covers, by area (the 2 x 2 mean when halving); when
+//   enlarging it covers part of one texel, so the box is one texel wide
+//   and blends the nearest two like LINEAR.
+//   TRIANGLE: a tent one output texel wide either side of its centre,
+//   over each texel's area. The tents of neighbouring output texels add up
+//   to the same everywhere, so every source texel gives the picture the
+//   same total, at any ratio either way.
 Taps TapsFor(DWORD base, UINT out, UINT sourceSize, UINT targetSize, bool mirror) {
-    switch (base) {
-        case D3DX_FILTER_POINT:
-            return PointTaps(out, sourceSize, targetSize);
-        case D3DX_FILTER_LINEAR:
-            return LinearTaps(out, sourceSize, targetSize);
-        case D3DX_FILTER_BOX:
-            return BoxTaps(out, sourceSize, targetSize);
-        default:
-            return TriangleTaps(out, sourceSize, targetSize, mirror);
-    }
+    if (base == D3DX_FILTER_POINT) return PointTaps(out, sourceSize, targetSize);
+    double scale = double(sourceSize) / targetSize, centre = (out + 0.5) * scale;
+    Footprint f{Footprint::Shape::Tent, centre, scale};
+    if (base == D3DX_FILTER_LINEAR) f = {Footprint::Shape::Box, centre, 0.5};
+    if (base == D3DX_FILTER_BOX) f = {Footprint::Shape::Box, centre, std::max(scale, 1.0) / 2};
+    return FootprintTaps(f, sourceSize, mirror);
 }
 
 FloatImage ScaleRows(const FloatImage& in, UINT width, DWORD base, bool mirror) {
@@ -155,22 +174,21 @@ DWORD BaseFilter(DWORD filter) {
 
 DWORD MipFilter(DWORD mipFilter) { return mipFilter == D3DX_DEFAULT ? DWORD(D3DX_FILTER_BOX) : mipFilter; }
 
+bool ChangesColourSpace(DWORD filter) { return DecodesSrgb(filter) != EncodesSrgb(filter); }
+
 ArgbImage Resample(const ArgbImage& source, UINT width, UINT height, DWORD filter) {
-    if (source.width == width && source.height == height) return source;
     DWORD base = BaseFilter(filter);
-    if (base == D3DX_FILTER_NONE) {
-        ArgbImage out(width, height, 0);
-        for (UINT y = 0; y < std::min(height, source.height); ++y)
-            for (UINT x = 0; x < std::min(width, source.width); ++x) out.At(x, y) = source.At(x, y);
-        return out;
-    }
-    FloatImage f = ToFloat(source);
+    bool sameSize = source.width == width && source.height == height;
+    if (sameSize && !ChangesColourSpace(filter)) return source;
+    if (base == D3DX_FILTER_NONE && !sameSize) return Resample(Cropped(source, width, height), width, height, filter);
+    if (source.pixels.empty()) return ArgbImage(width, height, 0);
+    FloatImage f = ToFloat(source, DecodesSrgb(filter));
     bool defaulted = filter == D3DX_DEFAULT;
     bool mirrorU = !defaulted && (filter & D3DX_FILTER_MIRROR_U);
     bool mirrorV = !defaulted && (filter & D3DX_FILTER_MIRROR_V);
     if (width != source.width) f = ScaleRows(f, width, base, mirrorU);
     if (height != source.height) f = ScaleColumns(f, height, base, mirrorV);
-    return ToArgb(f);
+    return ToArgb(f, EncodesSrgb(filter));
 }
 
 namespace {

@@ -10,12 +10,20 @@ namespace d3dx {
 // TRIANGLE | DITHER). NONE copies the overlapping top-left part and leaves
 // the rest transparent black; POINT takes the source texel under the output
 // texel's top-left corner; LINEAR interpolates the nearest two a side; BOX
-// averages the texels the output texel covers, weighed by area; TRIANGLE
-// weighs the texels under a tent one output texel wide either side. Both
-// ways, at any ratio, per axis; beyond the edges TRIANGLE reads the edge
-// texel, or with MIRROR_U / MIRROR_V the texel mirrored inside. Channels are
-// filtered independently.
+// averages the texels the output texel covers, weighed by area, and blends
+// the nearest two when enlarging; TRIANGLE spreads every source texel over
+// a tent one output texel wide either side, so each gives the picture the
+// same total. Per axis, at any ratio either way. Beyond the edges the
+// picture wraps round, or mirrors along the axes MIRROR_U / MIRROR_V name.
+// Channels are filtered independently. SRGB_IN takes the source's colour
+// (not alpha) as gamma 2.2 encoded and filters it as linear light; SRGB_OUT
+// encodes the output's colour so. Either alone converts even at the same
+// size.
 ArgbImage Resample(const ArgbImage& source, UINT width, UINT height, DWORD filter);
+
+// Whether the filter's SRGB flags change stored values: one without the
+// other (D3DX_DEFAULT has neither).
+bool ChangesColourSpace(DWORD filter);
 
 // Texels equal to key become transparent black. They are compared as the
 // source format holds them: each channel's top bits only (a 5-bit channel

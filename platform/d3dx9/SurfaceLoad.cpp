@@ -54,7 +54,7 @@ HRESULT LoadSurfaceFromView(IDirect3DSurface9* dest, const RECT* destRect, const
     bool sameSize = target.right - target.left == sourceRect.right - sourceRect.left &&
                     target.bottom - target.top == sourceRect.bottom - sourceRect.top;
     const SurfaceView& to = lock.View();
-    if (sameSize && colourKey == 0 && source.format == to.format &&
+    if (sameSize && colourKey == 0 && source.format == to.format && !ChangesColourSpace(filter) &&
         (!IsBlockCompressed(to.format) ||
          (BlockAligned(sourceRect, source.width, source.height) && BlockAligned(target, to.width, to.height)))) {
         CopyStoredBytes(source, sourceRect, to, target);

@@ -8,8 +8,9 @@
 namespace d3dx {
 
 // Copies sourceRect of source into destRect of the surface (null: whole),
-// keying, scaling and converting as needed. Same format, same size and no
-// key copy the stored bytes (blocks stay as they are).
+// keying, scaling and converting as needed. Same format, same size, no key
+// and no change of colour space (ChangesColourSpace) copy the stored bytes
+// (blocks stay as they are).
 HRESULT LoadSurfaceFromView(IDirect3DSurface9* dest, const RECT* destRect, const SurfaceView& source,
                             const RECT& sourceRect, DWORD filter, D3DCOLOR colourKey);
 

@@ -36,32 +36,23 @@ private:
     IUnknown* m_object;
 };
 
-// A stored block level whose block grid is the texture level's: its blocks
-// go in as they are, even where the file's sides are not multiples of four
-// and the texture's are (the last blocks' padding texels come along).
-bool SameBlockGrid(const DecodedImage& file, UINT level, const D3DSURFACE_DESC& desc) {
-    if (level >= file.storedLevels.size() || desc.Format != file.info.Format || !IsBlockCompressed(desc.Format))
-        return false;
-    const ArgbImage& stored = file.levels[level];
-    return (stored.width + 3) / 4 == (desc.Width + 3) / 4 && (stored.height + 3) / 4 == (desc.Height + 3) / 4;
-}
-
 // storedMatches: the file's stored bytes of this level hold the texture
-// level's width x height (same size, or the same block grid).
+// level's width x height. Only then may its blocks go in as they are: where
+// a block picture's sides are not multiples of four and the texture's
+// rounded-up sides are, the last blocks' padding texels are no part of the
+// picture, which is filtered to the texture's size like any other.
 HRESULT FillLevel(IDirect3DTexture9* texture, UINT level, const DecodedImage& file, const ArgbImage& source,
                   bool storedMatches, DWORD filter, D3DCOLOR colourKey) {
     IDirect3DSurface9* surface = nullptr;
     HRESULT hr = texture->GetSurfaceLevel(level, &surface);
     if (FAILED(hr)) return hr;
     if (storedMatches) {
-        D3DSURFACE_DESC desc{};
-        hr = surface->GetDesc(&desc);
         const std::vector<uint8_t>& stored = file.storedLevels[level];
         D3DFORMAT f = file.info.Format;
-        SurfaceView view{f, const_cast<uint8_t*>(stored.data()), RowBytes(f, desc.Width), desc.Width, desc.Height};
-        if (SUCCEEDED(hr))
-            hr = LoadSurfaceFromView(surface, nullptr, view, RECT{0, 0, LONG(desc.Width), LONG(desc.Height)}, filter,
-                                     colourKey);
+        SurfaceView view{f, const_cast<uint8_t*>(stored.data()), RowBytes(f, source.width), source.width,
+                         source.height};
+        hr = LoadSurfaceFromView(surface, nullptr, view, RECT{0, 0, LONG(source.width), LONG(source.height)}, filter,
+                                 colourKey);
     } else {
         hr = LoadSurfaceFromImage(surface, nullptr, source, file.info.Format, filter, colourKey);
     }
@@ -103,12 +94,13 @@ HRESULT CreateTextureFromDecoded(IDirect3DDevice9* device, const DecodedImage& f
         if (FAILED(hr)) return hr;
         bool sameSize = level < file.levels.size() && file.levels[level].width == desc.Width &&
                         file.levels[level].height == desc.Height;
-        bool sameGrid = SameBlockGrid(file, level, desc);
-        if (sameSize || sameGrid) {
+        if (sameSize) {
             bool stored = level < file.storedLevels.size();
             hr = FillLevel(target, level, file, file.levels[level], stored, filter, colourKey);
             previous = file.levels[level];
             ApplyColourKey(&previous, colourKey, file.info.Format);
+            // The same size: changed only by an SRGB flag, as the level was.
+            previous = Resample(previous, desc.Width, desc.Height, filter);
         } else if (level == 0) {
             hr = FillLevel(target, level, file, file.levels[0], false, filter, colourKey);
             previous = file.levels[0];

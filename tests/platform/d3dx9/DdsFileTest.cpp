@@ -2,8 +2,9 @@
 // count used whenever it is non-zero (flagged or not) and cut to the full
 // chain, a depth without its flag ignored, the first face or slice of a cube
 // map or volume loaded as a flat texture, luminance by its flag and bit
-// count whatever the other masks say, and DXT blocks copied unchanged when
-// the texture's block grid is the file's.
+// count whatever the other masks say, and DXT pictures whose sides are not
+// multiples of four filtered from their own texels, never the blocks'
+// padding.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -40,14 +41,15 @@ protected:
         std::vector<Bytes> stored;
     };
 
-    // The file as a texture of its own size, levels and (unless given) format.
-    Loaded Load(const Bytes& file, D3DFORMAT format = D3DFMT_UNKNOWN) {
+    // The file as a texture of its own size (rounded up to whole blocks),
+    // levels and (unless given) format.
+    Loaded Load(const Bytes& file, D3DFORMAT format = D3DFMT_UNKNOWN, DWORD filter = D3DX_FILTER_NONE) {
         Loaded out;
         EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), UINT(file.size()), &out.info), D3D_OK);
         IDirect3DTexture9* texture = nullptr;
         EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device, file.data(), UINT(file.size()), D3DX_DEFAULT_NONPOW2,
                                                       D3DX_DEFAULT_NONPOW2, D3DX_FROM_FILE, 0, format, D3DPOOL_MANAGED,
-                                                      D3DX_FILTER_NONE, D3DX_FILTER_BOX, 0, nullptr, nullptr, &texture),
+                                                      filter, D3DX_FILTER_BOX, 0, nullptr, nullptr, &texture),
                   D3D_OK);
         if (!texture) return out;
         out.levels = texture->GetLevelCount();
@@ -241,27 +243,113 @@ TEST_F(D3dxDdsFile, LuminanceGoesByItsFlagAndBitCount) {
     EXPECT_EQ(withAlpha.images[0].At(1, 0), 0xFFC0C0C0u);
 }
 
-TEST_F(D3dxDdsFile, DxtBlocksOfOddSidesAreCopiedWhenTheBlockGridMatches) {
-    CreateDevice();
-    // 30 x 18 (blocks 8 x 5) and its 15 x 9 level (4 x 3): the texture is
-    // 32 x 20 and 16 x 10, the same grids.
-    d3dx::ArgbImage top = MakePatternImage(30, 18), next = MakePatternImage(15, 9);
-    Bytes topBlocks = EncodeDxt5(top.pixels.data(), 30, 18);
-    Bytes nextBlocks = EncodeDxt5(next.pixels.data(), 15, 9);
+const uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
+
+// The picture of the odd-sided DXT files: red and blue, opaque.
+uint32_t PictureTexel(UINT x, UINT y) { return (x + 2 * y) % 3 == 0 ? kRed : kBlue; }
+
+d3dx::ArgbImage Picture(UINT width, UINT height) {
+    d3dx::ArgbImage image(width, height);
+    for (UINT y = 0; y < height; ++y)
+        for (UINT x = 0; x < width; ++x) image.At(x, y) = PictureTexel(x, y);
+    return image;
+}
+
+void AppendLittleEndian(Bytes* to, uint64_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k) to->push_back(uint8_t(value >> (8 * k)));
+}
+
+// A DXT1 or DXT5 file of Picture(width, height). Its colour blocks have
+// blue (0x001F) as the first end point and red (0xF800) as the second,
+// which makes DXT1 blocks three-colour ones: index 0 blue, 1 red, 3
+// transparent black. The texels a block holds beyond the picture are junk:
+// transparent in DXT1, and in DXT5 alpha 0 (alpha index 1 of end points
+// 255 and 0) over index 2, two thirds blue and a third red.
+Bytes OddSidedDxt(D3DFORMAT format, UINT width, UINT height) {
+    Bytes blocks;
+    for (UINT by = 0; by < (height + 3) / 4; ++by) {
+        for (UINT bx = 0; bx < (width + 3) / 4; ++bx) {
+            uint64_t colourIndices = 0, alphaIndices = 0;
+            for (UINT i = 0; i < 16; ++i) {
+                UINT x = bx * 4 + i % 4, y = by * 4 + i / 4;
+                bool inside = x < width && y < height;
+                uint64_t colour = !inside ? (format == D3DFMT_DXT1 ? 3 : 2) : PictureTexel(x, y) == kRed ? 1 : 0;
+                colourIndices |= colour << (2 * i);
+                alphaIndices |= uint64_t(inside ? 0 : 1) << (3 * i);
+            }
+            if (format == D3DFMT_DXT5) {
+                blocks.push_back(255);
+                blocks.push_back(0);
+                AppendLittleEndian(&blocks, alphaIndices, 6);
+            }
+            AppendLittleEndian(&blocks, 0x001F, 2);
+            AppendLittleEndian(&blocks, 0xF800, 2);
+            AppendLittleEndian(&blocks, colourIndices, 4);
+        }
+    }
     dds::File file;
-    file.flags |= dds::kLinearSize | dds::kMipMapCount;
-    file.width = 30, file.height = 18;
-    file.mipMapCount = 2;
-    file.format = dds::FourCC("DXT5");
-    file.data = topBlocks;
-    Append(&file.data, nextBlocks);
-    Loaded loaded = Load(dds::Write(file));
-    ASSERT_EQ(loaded.levels, 2u);
-    EXPECT_EQ(loaded.format, D3DFMT_DXT5);
-    EXPECT_EQ(loaded.images[0].width, 32u);
-    EXPECT_EQ(loaded.images[0].height, 20u);
-    EXPECT_EQ(loaded.stored[0], topBlocks);
-    EXPECT_EQ(loaded.stored[1], nextBlocks);
+    file.flags |= dds::kLinearSize;
+    file.width = width, file.height = height;
+    file.format = dds::FourCC(format == D3DFMT_DXT1 ? "DXT1" : "DXT5");
+    file.data = blocks;
+    return dds::Write(file);
+}
+
+// The same picture's texels as an A8R8G8B8 file.
+Bytes PictureAs32Bits(UINT width, UINT height) {
+    d3dx::ArgbImage image = Picture(width, height);
+    dds::File file;
+    file.width = width, file.height = height;
+    file.format = kA8R8G8B8;
+    for (uint32_t p : image.pixels) AppendLittleEndian(&file.data, p, 4);
+    return dds::Write(file);
+}
+
+TEST_F(D3dxDdsFile, DxtPicturesOfOddSidesAreFilteredFromTheirOwnTexelsOnly) {
+    CreateDevice();
+    struct Case {
+        D3DFORMAT format;
+        UINT width, height;
+        UINT textureWidth, textureHeight;  // whole blocks
+    };
+    const Case cases[] = {
+        {D3DFMT_DXT5, 4, 2, 4, 4},
+        {D3DFMT_DXT5, 2, 2, 4, 4},
+        {D3DFMT_DXT5, 6, 6, 8, 8},
+        {D3DFMT_DXT1, 4, 2, 4, 4},
+        {D3DFMT_DXT1, 2, 2, 4, 4},
+        {D3DFMT_DXT1, 6, 6, 8, 8},
+        {D3DFMT_DXT1, 7, 3, 8, 4},
+    };
+    const DWORD filters[] = {D3DX_FILTER_NONE,     D3DX_FILTER_POINT, D3DX_FILTER_LINEAR,
+                             D3DX_FILTER_TRIANGLE, D3DX_FILTER_BOX,   D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR,
+                             D3DX_DEFAULT};
+    for (const Case& c : cases) {
+        Bytes blocks = OddSidedDxt(c.format, c.width, c.height), texels = PictureAs32Bits(c.width, c.height);
+        for (DWORD filter : filters) {
+            SCOPED_TRACE(::testing::Message() << (c.format == D3DFMT_DXT1 ? "DXT1 " : "DXT5 ") << c.width << "x"
+                                              << c.height << " filter " << std::hex << filter);
+            Loaded fromBlocks = Load(blocks, D3DFMT_UNKNOWN, filter);
+            Loaded fromTexels = Load(texels, c.format, filter);
+            ASSERT_EQ(fromBlocks.images.size(), 1u);
+            ASSERT_EQ(fromTexels.images.size(), 1u);
+            EXPECT_EQ(fromBlocks.format, c.format);
+            const d3dx::ArgbImage& shown = fromBlocks.images[0];
+            ASSERT_EQ(shown.width, c.textureWidth);
+            ASSERT_EQ(shown.height, c.textureHeight);
+            // The same as the picture's texels given any other way.
+            EXPECT_EQ(fromBlocks.stored[0], fromTexels.stored[0]);
+            // No junk texel shows: all opaque once stretched, and without a
+            // filter the picture opaque at the top left and transparent
+            // about it.
+            for (UINT y = 0; y < shown.height; ++y) {
+                for (UINT x = 0; x < shown.width; ++x) {
+                    bool opaque = filter != D3DX_FILTER_NONE || (x < c.width && y < c.height);
+                    EXPECT_EQ(shown.At(x, y) >> 24, opaque ? 0xFFu : 0u) << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -32,12 +32,18 @@ TEST(D3dxResample, PointPicksNearestTexelAndLinearBlends) {
     for (UINT y = 0; y < 2; ++y)
         for (UINT x = 0; x < 4; ++x) EXPECT_EQ(points.At(x, y), expected[x]) << x;
 
+    // Centres at -0.25, 0.25, 0.75, 1.25 source texels: beyond the edges
+    // the row wraps round (texel -1 is texel 1) or mirrors (texel -1 is 0).
     ArgbImage linear = d3dx::Resample(image, 4, 1, D3DX_FILTER_LINEAR);
-    // Centres at -0.25, 0.25, 0.75, 1.25 source texels, clamped at the edges.
-    EXPECT_EQ(linear.At(0, 0), 0xFF000000u);
+    EXPECT_EQ(linear.At(0, 0), 0xFF404040u);
     EXPECT_EQ(linear.At(1, 0), 0xFF404040u);
     EXPECT_EQ(linear.At(2, 0), 0xFFBFBFBFu);
-    EXPECT_EQ(linear.At(3, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(linear.At(3, 0), 0xFFBFBFBFu);
+    ArgbImage mirrored = d3dx::Resample(image, 4, 1, D3DX_FILTER_LINEAR | D3DX_FILTER_MIRROR_U);
+    EXPECT_EQ(mirrored.At(0, 0), 0xFF000000u);
+    EXPECT_EQ(mirrored.At(1, 0), 0xFF404040u);
+    EXPECT_EQ(mirrored.At(2, 0), 0xFFBFBFBFu);
+    EXPECT_EQ(mirrored.At(3, 0), 0xFFFFFFFFu);
 }
 
 TEST(D3dxResample, NoneCopiesOverlapAndCrops) {
