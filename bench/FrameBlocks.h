@@ -23,10 +23,11 @@
 #include "SideTimes.h"
 
 constexpr int kFramesPerBlock = 20;
-// Untimed frames at a block's start. After a change of thread count the
-// workers are new, and new workers warm up for the first frames' draws
-// until they learn that this frame's draws outlast the warm-up: the timed
-// frames come after that, as in a long run.
+// Untimed frames at a block's start, while a side's threads wake and its
+// caches fill. After a change of thread count our workers are new, and new
+// workers warm up for the first frames' draws until they learn that this
+// frame's draws outlast the warm-up: the timed frames come after that, as
+// in a long run.
 constexpr int kWarmFrames = raster::kWarmsOutlivedBeforeSkipping + 1;
 constexpr double kMostAboveAlone = 1.15;
 // A peer row's blocks of each side in turn; as many frames again of each
@@ -185,7 +186,7 @@ private:
         const SideTimes a = Median(alternated), b = Median(alone);
         if (a.wallMs <= b.wallMs * kMostAboveAlone && a.cpuMs <= b.cpuMs * kMostAboveAlone) return {};
         char text[64];
-        std::snprintf(text, sizeof text, "more than %.0f%% above alone: ", (kMostAboveAlone - 1) * 100);
+        std::snprintf(text, sizeof text, "more than %.0f%% longer than alone: ", (kMostAboveAlone - 1) * 100);
         return side + "'s frame alternated with the other side's took " + text + Described(side, a, b);
     }
 
