@@ -28,7 +28,7 @@ std::vector<std::string> PeerEnvironment(int threads) {
 
 LlvmpipePeer::~LlvmpipePeer() {
     if (toChild_ >= 0) {
-        Send(llvmpipe::kQuit);
+        Send(&llvmpipe::kQuit, 1);
         close(toChild_);
     }
     if (fromChild_ >= 0) close(fromChild_);
@@ -78,19 +78,25 @@ bool LlvmpipePeer::Open(const std::string& program, int lpThreads, std::string& 
     return true;
 }
 
-llvmpipe::DrawTimes LlvmpipePeer::Draw() {
-    llvmpipe::DrawTimes times{};
-    if (!Send(llvmpipe::kDraw) || !Receive(&times, sizeof times)) return {};
+std::vector<llvmpipe::DrawTimes> LlvmpipePeer::Draw(int frames, Stage stage) {
+    if (frames < 1 || frames > llvmpipe::kMostFramesADraw) return {};
+    const int32_t count = frames, part = int32_t(stage);
+    std::vector<llvmpipe::DrawTimes> times(size_t(frames), llvmpipe::DrawTimes{});
+    if (!Send(&llvmpipe::kDraw, 1) || !Send(&count, sizeof count) || !Send(&part, sizeof part) ||
+        !Receive(times.data(), times.size() * sizeof times[0]))
+        return {};
     return times;
 }
 
 std::vector<uint32_t> LlvmpipePeer::Frame() {
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
-    if (!Send(llvmpipe::kFrame) || !Receive(pixels.data(), pixels.size() * sizeof pixels[0])) return {};
+    if (!Send(&llvmpipe::kFrame, 1) || !Receive(pixels.data(), pixels.size() * sizeof pixels[0])) return {};
     return pixels;
 }
 
-bool LlvmpipePeer::Send(char command) { return toChild_ >= 0 && write(toChild_, &command, 1) == 1; }
+bool LlvmpipePeer::Send(const void* data, size_t size) {
+    return toChild_ >= 0 && write(toChild_, data, size) == ssize_t(size);
+}
 
 bool LlvmpipePeer::Receive(void* data, size_t size) {
     char* p = static_cast<char*>(data);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LlvmpipeProtocol.h"
+#include "Peer3DScene.h"
 
 namespace peer3d {
 
@@ -24,8 +25,9 @@ public:
     // Starts `program` with LP_NUM_THREADS=lpThreads and waits until it has
     // drawn a first frame. False, with the reason in `why`, when it cannot.
     bool Open(const std::string& program, int lpThreads, std::string& why);
-    // One finished frame, timed by the peer process.
-    llvmpipe::DrawTimes Draw();
+    // `frames` finished frames (or the part `stage` says) drawn back to
+    // back, each timed by the peer process; none if the peer failed.
+    std::vector<llvmpipe::DrawTimes> Draw(int frames, Stage stage = Stage::kWhole);
     // The last frame as A8R8G8B8, rows top down; empty if the peer failed.
     std::vector<uint32_t> Frame();
 
@@ -35,7 +37,7 @@ public:
     int RasterThreads() const { return rasterThreads_; }
 
 private:
-    bool Send(char command);
+    bool Send(const void* data, size_t size);
     bool Receive(void* data, size_t size);
 
     pid_t child_ = -1;

@@ -8,25 +8,28 @@
 // llvmpipe's returns from glFinish. Neither presents.
 //
 // Each row's argument is our raster thread count, and the label says every
-// side's threads. "ratio" is our wall time over the peer's; "cpu_ratio" the
-// same in processor time, no thread of one side counted in the other's
-// (SideTimes.h), the figure to trust where the thread counts differ or the
-// machine is loaded. Before timing, the two frames are compared and the
-// row is dropped when they are not the same scene.
+// side's threads. The two sides draw blocks of frames in turn, and each is
+// timed alone too (FrameBlocks.h): llvmpipe draws each block back to back in
+// its process, in one request. "ratio" is our median frame's wall time over
+// the peer's; "cpu_ratio" the same in processor time, no thread of one side
+// counted in the other's (SideTimes.h), the figure to trust where the thread
+// counts differ or the machine is loaded. Before timing, the two frames are
+// compared and the row is dropped when they are not the same scene.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "FrameAgreement.h"
+#include "FrameBlocks.h"
 #include "LlvmpipePeer.h"
 #include "Peer3DOurSide.h"
 #include "Peer3DScene.h"
-#include "SideTimes.h"
 #ifdef LUMIVA_HAVE_IRRLICHT
 #include "IrrlichtPeer.h"
 #endif
@@ -39,8 +42,9 @@ using peer3d::Scene;
 class Peer {
 public:
     virtual ~Peer() = default;
-    // One finished frame, with the time the peer's own threads took.
-    virtual SideTimes Draw() = 0;
+    // Finished frames back to back, each with the time the peer's own
+    // threads took; none when the peer cannot draw that part of a frame.
+    virtual std::vector<SideTimes> Draw(int frames, peer3d::Stage stage) = 0;
     virtual std::vector<uint32_t> Frame() = 0;
 };
 
@@ -56,8 +60,9 @@ struct OpenedPeer {
 class IrrlichtSide final : public Peer {
 public:
     bool Open(const Scene& scene, std::string& why) { return peer_.Open(scene, why); }
-    SideTimes Draw() override {
-        return OnCallingThread([&] { peer_.Draw(); });
+    std::vector<SideTimes> Draw(int frames, peer3d::Stage stage) override {
+        if (stage != peer3d::Stage::kWhole) return {};
+        return CallingThreadFrames([&] { peer_.Draw(); }, frames);
     }
     std::vector<uint32_t> Frame() override { return peer_.Frame(); }
 
@@ -83,9 +88,11 @@ OpenedPeer OpenIrrlicht(const Scene& scene) {
 class LlvmpipeSide final : public Peer {
 public:
     peer3d::LlvmpipePeer peer;
-    SideTimes Draw() override {
-        const peer3d::llvmpipe::DrawTimes times = peer.Draw();
-        return SideTimes{times.wallMs, times.cpuMs};
+    std::vector<SideTimes> Draw(int frames, peer3d::Stage stage) override {
+        std::vector<SideTimes> out;
+        for (const peer3d::llvmpipe::DrawTimes& times : peer.Draw(frames, stage))
+            out.push_back(SideTimes{times.wallMs, times.cpuMs});
+        return out;
     }
     std::vector<uint32_t> Frame() override { return peer.Frame(); }
 };
@@ -130,48 +137,77 @@ void SayOnce(const std::string& line) {
     if (said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-// Our frame against the peer's, then the timed rounds. Without the peer,
-// our side is timed alone and the label says why.
-void RunPeer3D(benchmark::State& state, const std::string& name, int ourThreads,
-               const std::function<OpenedPeer(const Scene&)>& open, D3DFORMAT depth = D3DFMT_UNKNOWN) {
+// Each side drawing `stage` of its frame in blocks; no peer, no blocks.
+DrawFrames OurBlocks(peer3d::OurSide& ours, peer3d::Stage stage) {
+    return [&ours, stage](int frames) { return OurFrames([&] { ours.Draw(stage); }, frames); };
+}
+
+DrawFrames PeerBlocks(Peer* peer, peer3d::Stage stage) {
+    if (!peer) return {};
+    return [peer, stage](int frames) { return peer->Draw(frames, stage); };
+}
+
+// A row's two sides, once our frame and the peer's are found to be the
+// same scene: the peer is null when it cannot run here, and the label says
+// why.
+struct Sides {
+    std::unique_ptr<peer3d::OurSide> ours;
+    OpenedPeer peer;
+    std::string title;  // who draws on how many threads
+};
+
+// Our side on `ourThreads` raster threads and the peer, their frames
+// compared. False when the row cannot run (the state says why).
+bool OpenSides(benchmark::State& state, const std::string& name, int ourThreads,
+               const std::function<OpenedPeer(const Scene&)>& open, D3DFORMAT depth, Sides& sides) {
     const Scene& scene = peer3d::TheScene();
-    peer3d::OurSide ours(scene, depth);
-    if (!ours.Open()) return state.SkipWithError("our device refused the scene");
+    sides.ours = std::make_unique<peer3d::OurSide>(scene, depth);
+    peer3d::OurSide& ours = *sides.ours;
+    if (!ours.Open()) return state.SkipWithError("our device refused the scene"), false;
     // After the shell: building it resets the device's settings.
     std::string wrong = SetOurThreads(ourThreads);
     ours.Draw();
     if (wrong.empty()) wrong = CheckOurWorkers(ourThreads);
     const std::vector<uint32_t> ourFrame = ours.Frame();
     if (wrong.empty() && ourFrame.size() != size_t(peer3d::kWidth) * peer3d::kHeight) wrong = "our frame is not 800x600";
-    if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+    if (!wrong.empty()) return state.SkipWithError(wrong.c_str()), false;
     peer3d::SaveFrame(ourFrame, "peer3d-ours.png");
     state.counters["our_threads"] = ourThreads;
-    OpenedPeer peer = open(scene);
+    sides.title = "Peer3D: " + name + ", ours on " + std::to_string(ourThreads) + " threads";
+    sides.peer = open(scene);
+    OpenedPeer& peer = sides.peer;
     if (!peer.peer) {
         SayOnce("Peer3D: " + name + " skipped: " + peer.why);
-        SideClock clock;
-        for (auto _ : state) clock.Round([&] { ours.Draw(); }, [] { return SideTimes{}; });
-        clock.Report(state, name);
         state.SetLabel(OurSetup(scene, ourThreads) + "; " + name + " skipped: " + peer.why);
-        return lumiva::d3d9::SetRasterThreadCount(0);
+        return true;
     }
-    peer.peer->Draw();
+    peer.peer->Draw(1, peer3d::Stage::kWhole);
     const std::vector<uint32_t> peerFrame = peer.peer->Frame();
     peer3d::SaveFrame(peerFrame, ("peer3d-" + name + ".png").c_str());
     const peer3d::Agreement agreement = peer3d::Compare(ourFrame, peerFrame);
     SayOnce("Peer3D: ours (" + std::to_string(ourThreads) + " threads) and " + name + " (" + peer.setup +
             ") agree: " + peer3d::Describe(agreement));
-    if (!peer3d::SameScene(agreement)) return state.SkipWithError(("the two renderers drew different scenes: " +
-                                                                   peer3d::Describe(agreement)).c_str());
+    if (!peer3d::SameScene(agreement))
+        return state.SkipWithError(("the two renderers drew different scenes: " + peer3d::Describe(agreement)).c_str()),
+               false;
     state.counters["coverage_agree"] = agreement.coverage;
     state.counters["channel_diff"] = agreement.colour;
     state.counters["differing_pixels"] = double(agreement.differing);
     state.counters["peer_threads"] = peer.threads;
-    state.SetLabel(OurSetup(scene, ourThreads) + "; " + peer.setup);
-    SideClock clock;
-    for (auto _ : state) clock.Round([&] { ours.Draw(); }, [&] { return peer.peer->Draw(); });
-    clock.Report(state, name);
-    lumiva::d3d9::SetRasterThreadCount(0);
+    state.SetLabel(OurSetup(scene, ourThreads) + "; " + peer.setup + "; blocks of " +
+                   std::to_string(kFramesPerBlock) + " frames, median frame");
+    sides.title += ", " + name + " on " + std::to_string(peer.threads);
+    return true;
+}
+
+// Our frame against the peer's, then the timed blocks. Without the peer,
+// our side is timed alone and the label says why.
+void RunPeer3D(benchmark::State& state, const std::string& name, int ourThreads,
+               const std::function<OpenedPeer(const Scene&)>& open, D3DFORMAT depth = D3DFMT_UNKNOWN) {
+    Sides sides;
+    if (!OpenSides(state, name, ourThreads, open, depth, sides)) return;
+    TimeSides(state, sides.title, OurBlocks(*sides.ours, peer3d::Stage::kWhole), name,
+              PeerBlocks(sides.peer.peer.get(), peer3d::Stage::kWhole));
 }
 
 void BM_Peer3DOursVsIrrlicht(benchmark::State& state) {
@@ -188,15 +224,61 @@ void BM_Peer3DOursVsLlvmpipe(benchmark::State& state) {
     RunPeer3D(state, "llvmpipe", int(state.range(0)), [lpThreads](const Scene&) { return OpenLlvmpipe(lpThreads); });
 }
 
+// Where each side's frame goes: the whole frame, the frame with nothing
+// cleared or shaded (Peer3DScene.h's Stage), and the clear alone, each
+// timed as the rows above time whole frames. The pixels' share is the
+// whole frame less the other two.
+void BM_Peer3DStagesVsLlvmpipe(benchmark::State& state) {
+    const int lpThreads = int(state.range(1));
+    Sides sides;
+    if (!OpenSides(state, "llvmpipe", int(state.range(0)), [lpThreads](const Scene&) { return OpenLlvmpipe(lpThreads); },
+                   D3DFMT_UNKNOWN, sides))
+        return;
+    if (!sides.peer.peer) return state.SkipWithError(("llvmpipe skipped: " + sides.peer.why).c_str());
+    const char* const names[] = {"whole", "no_pixels", "clear"};
+    BlockClock clocks[std::size(peer3d::kStages)];
+    std::string wrong;
+    for (auto _ : state)
+        for (size_t i = 0; i < std::size(peer3d::kStages); ++i) {
+            const std::string stageWrong =
+                TimeBlocks(clocks[i], sides.title + ", " + names[i], OurBlocks(*sides.ours, peer3d::kStages[i]),
+                           "llvmpipe", PeerBlocks(sides.peer.peer.get(), peer3d::kStages[i]));
+            if (wrong.empty() && !stageWrong.empty()) wrong = names[i] + (": " + stageWrong);
+        }
+    lumiva::d3d9::SetRasterThreadCount(0);
+    if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+    for (size_t i = 0; i < std::size(peer3d::kStages); ++i) {
+        const std::string stage = names[i];
+        const SideTimes ours = clocks[i].OursMedian(), theirs = clocks[i].PeerMedian();
+        state.counters[stage + "_ours_ms"] = ours.wallMs;
+        state.counters[stage + "_ours_cpu_ms"] = ours.cpuMs;
+        state.counters[stage + "_llvmpipe_ms"] = theirs.wallMs;
+        state.counters[stage + "_llvmpipe_cpu_ms"] = theirs.cpuMs;
+    }
+}
+
 }  // namespace
 
 // Irrlicht draws on one thread; ours on one, then on eight.
-BENCHMARK(BM_Peer3DOursVsIrrlicht)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Peer3DOursVsIrrlichtD16)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+// Each row times its own blocks: one run of it is the whole row.
+BENCHMARK(BM_Peer3DOursVsIrrlicht)->ArgName("threads")->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer3DOursVsIrrlichtD16)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 // llvmpipe on its drawing thread against ours on one; eight rasterizer
 // threads against our eight.
 BENCHMARK(BM_Peer3DOursVsLlvmpipe)
     ->ArgNames({"threads", "lp_threads"})
     ->Args({1, 0})
     ->Args({8, 8})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer3DStagesVsLlvmpipe)
+    ->ArgNames({"threads", "lp_threads"})
+    ->Args({1, 0})
+    ->Args({8, 8})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

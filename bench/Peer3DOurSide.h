@@ -93,18 +93,13 @@ public:
     }
 
     // A frame as a host draws its 3D part: clear, frame states, then each
-    // mesh's world transform, buffers and one indexed draw.
-    void Draw() {
+    // mesh's world transform, buffers and one indexed draw; or the part of
+    // that `stage` says.
+    void Draw(Stage stage = Stage::kWhole) {
         IDirect3DDevice9* device = shell_.shell->GetDevice();
+        ScissorFor(device, stage);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColour, 1.0f, 0);
-        SetFrameStates(device);
-        device->SetFVF(kFvf);
-        for (const Buffers& mesh : meshes_) {
-            device->SetTransform(D3DTS_WORLD, &mesh.world);
-            device->SetStreamSource(0, mesh.vertices, 0, sizeof(Vertex));
-            device->SetIndices(mesh.indices);
-            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, mesh.vertexCount, 0, mesh.triangles);
-        }
+        if (stage != Stage::kClearOnly) DrawMeshes(device);
         // Kept draws are rasterized when the scene ends; the shell keeps a
         // scene open between frames.
         device->EndScene();
@@ -130,6 +125,28 @@ private:
         UINT vertexCount, triangles;
         D3DMATRIX world;
     };
+
+    // The one-pixel scissor of Stage::kNoPixels, set only when the stage
+    // changes, so a whole frame makes no call a host's would not.
+    void ScissorFor(IDirect3DDevice9* device, Stage stage) {
+        const bool scissor = stage == Stage::kNoPixels;
+        if (scissor == scissored_) return;
+        scissored_ = scissor;
+        const RECT corner{0, 0, 1, 1};
+        device->SetScissorRect(&corner);
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, scissor);
+    }
+
+    void DrawMeshes(IDirect3DDevice9* device) {
+        SetFrameStates(device);
+        device->SetFVF(kFvf);
+        for (const Buffers& mesh : meshes_) {
+            device->SetTransform(D3DTS_WORLD, &mesh.world);
+            device->SetStreamSource(0, mesh.vertices, 0, sizeof(Vertex));
+            device->SetIndices(mesh.indices);
+            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, mesh.vertexCount, 0, mesh.triangles);
+        }
+    }
 
     void SetFrameStates(IDirect3DDevice9* device) {
         const D3DMATRIX view = our_side::Matrix(scene_.view), projection = our_side::Matrix(scene_.projection);
@@ -171,6 +188,7 @@ private:
     IDirect3DTexture9* texture_ = nullptr;
     std::vector<Buffers> meshes_;
     std::vector<IUnknown*> owned_;
+    bool scissored_ = false;
 };
 
 }  // namespace peer3d

@@ -38,6 +38,14 @@ struct Scene {
 
 const Scene& TheScene();
 
+// What of a frame a renderer draws, to split a frame's time into stages:
+// the whole frame; the frame with a scissor rectangle of one pixel in the
+// top left corner, where nothing is drawn, so the draw calls, the vertex
+// stage and each triangle up to its bounding box run and no pixel is
+// cleared or shaded; or the clear alone.
+enum class Stage : int32_t { kWhole, kNoPixels, kClearOnly };
+constexpr Stage kStages[] = {Stage::kWhole, Stage::kNoPixels, Stage::kClearOnly};
+
 inline int Triangles(const Scene& scene) {
     int n = 0;
     for (const Mesh& mesh : scene.meshes) n += int(mesh.indices.size() / 3);

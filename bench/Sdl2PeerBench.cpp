@@ -1,7 +1,9 @@
 // The same sprite workload drawn by our device and by SDL2's software
 // renderer in one run: 1,000 alpha-blended 64 x 64 sprites on 800 x 600.
-// The "ratio" counter is our time over SDL2's, "cpu_ratio" the same in
-// processor time, all our raster threads counted (SideTimes.h). The module's real path is
+// The two sides draw blocks of frames in turn, and each is timed alone too
+// (FrameBlocks.h). The "ratio" counter is our median frame's wall time over
+// SDL2's, "cpu_ratio" the same in processor time, all our raster threads
+// counted (SideTimes.h). The module's real path is
 // there too: the sprites as type 4 records through DrawPrimitives, from an
 // SPR picture (A4R4G4B4 tiles) in blend mode 5 (LINEAR filtering).
 #include <SDL.h>
@@ -17,7 +19,7 @@
 #include <vector>
 
 #include "BenchScratch.h"
-#include "SideTimes.h"
+#include "FrameBlocks.h"
 #include "ByteWriter.h"
 #include "SprWriter.h"
 #include "basrel/BasrelReset.h"
@@ -267,7 +269,7 @@ bool OpenSide(ModuleRecordSide& side, const std::vector<Placement>& placements) 
 // Our side on `threads` raster threads (set after the shell, whose start
 // resets the device's settings) against SDL2's one thread.
 template <class Ours = OurSide>
-void RunSprites(benchmark::State& state, Pictures pictures, int threads) {
+void RunSprites(benchmark::State& state, const std::string& name, Pictures pictures, int threads) {
     const std::vector<Placement> placements = Placements();
     Ours ours(pictures);
     SdlSide sdl;
@@ -277,14 +279,14 @@ void RunSprites(benchmark::State& state, Pictures pictures, int threads) {
     if (wrong.empty()) wrong = CheckOurWorkers(threads);
     if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
     state.SetLabel("ours " + std::to_string(threads) + " raster threads, SDL2 1 thread; " + std::to_string(kSprites) +
-                   " sprites " + std::to_string(kSize) + "x" + std::to_string(kSize) + " on 800x600");
-    SideClock clock;
-    for (auto _ : state)
-        clock.Round([&] { ours.Draw(placements); }, [&] { return OnCallingThread([&] { sdl.Draw(placements); }); });
-    clock.Report(state, "sdl2");
+                   " sprites " + std::to_string(kSize) + "x" + std::to_string(kSize) + " on 800x600; blocks of " +
+                   std::to_string(kFramesPerBlock) + " frames, median frame");
     state.counters["our_threads"] = threads;
     state.counters["peer_threads"] = 1;
-    lumiva::d3d9::SetRasterThreadCount(0);
+    TimeSides(
+        state, name + ", ours on " + std::to_string(threads) + " threads",
+        [&](int frames) { return OurFrames([&] { ours.Draw(placements); }, frames); }, "sdl2",
+        [&](int frames) { return CallingThreadFrames([&] { sdl.Draw(placements); }, frames); });
 }
 
 }  // namespace
@@ -292,19 +294,27 @@ void RunSprites(benchmark::State& state, Pictures pictures, int threads) {
 // The argument of every row is our raster thread count; SDL2's renderer
 // draws on one thread, so the 1-thread rows are the like-for-like ones.
 void BM_SpritesOursVsSdl2(benchmark::State& state) {
-    RunSprites(state, {D3DFMT_A8R8G8B8, D3DTEXF_POINT}, int(state.range(0)));
+    RunSprites(state, "Sprites", {D3DFMT_A8R8G8B8, D3DTEXF_POINT}, int(state.range(0)));
 }
 // The module's real pictures: A4R4G4B4, LINEAR.
 void BM_ModulePicturesOursVsSdl2(benchmark::State& state) {
-    RunSprites(state, {D3DFMT_A4R4G4B4, D3DTEXF_LINEAR}, int(state.range(0)));
+    RunSprites(state, "ModulePictures", {D3DFMT_A4R4G4B4, D3DTEXF_LINEAR}, int(state.range(0)));
 }
 // The same pictures as sprite records through the dispatcher. The records
 // share one texture, so they reach the device as one large draw, which the
 // rasterizer splits into bands across its threads.
 void BM_ModuleSpriteRecordsOursVsSdl2(benchmark::State& state) {
-    RunSprites<ModuleRecordSide>(state, {D3DFMT_A4R4G4B4, D3DTEXF_LINEAR}, int(state.range(0)));
+    RunSprites<ModuleRecordSide>(state, "ModuleSpriteRecords", {D3DFMT_A4R4G4B4, D3DTEXF_LINEAR},
+                                 int(state.range(0)));
 }
 
-BENCHMARK(BM_SpritesOursVsSdl2)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModulePicturesOursVsSdl2)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModuleSpriteRecordsOursVsSdl2)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+// Each row times its own blocks: one run of it is the whole row.
+BENCHMARK(BM_SpritesOursVsSdl2)->ArgName("threads")->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModulePicturesOursVsSdl2)->ArgName("threads")->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModuleSpriteRecordsOursVsSdl2)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

@@ -1,12 +1,10 @@
 // Wall and processor time of the two sides of a peer benchmark, which
-// draws the same frame with our device and with a peer's renderer in turn.
-// No thread of one side is counted in the other's processor time: ours is
-// the calling thread while it draws our frame plus every raster worker over
-// the whole round (a worker that still spins for more bands while the peer
-// draws spins for us); the peer's is what the peer's own threads used.
+// draws the same frame with our device and with a peer's renderer in turn
+// (FrameBlocks.h). No thread of one side is counted in the other's
+// processor time: ours is the calling thread while it draws our frame plus
+// every raster worker; the peer's is what the peer's own threads used.
 #pragma once
 
-#include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <chrono>
@@ -44,37 +42,6 @@ SideTimes OnCallingThread(Draw&& draw) {
     draw();
     return SideTimes{WallMs() - wall, ThreadCpuMs() - cpu};
 }
-
-class SideClock {
-public:
-    // One round: our frame, then the peer's; `peer` returns its own times.
-    template <class Ours, class Peer>
-    void Round(Ours&& ours, Peer&& peer) {
-        const double workers = RasterWorkersCpuMs();
-        SideTimes our = OnCallingThread(ours);
-        peer_ += peer();
-        our.cpuMs += RasterWorkersCpuMs() - workers;
-        ours_ += our;
-        ++rounds_;
-    }
-
-    // ours_ms, ours_cpu_ms, <peer>_ms, <peer>_cpu_ms a frame; "ratio" is
-    // our wall time over the peer's, "cpu_ratio" the same in processor time.
-    void Report(benchmark::State& state, const std::string& peer) const {
-        if (rounds_ == 0) return;
-        const double n = double(rounds_);
-        state.counters["ours_ms"] = ours_.wallMs / n;
-        state.counters["ours_cpu_ms"] = ours_.cpuMs / n;
-        state.counters[peer + "_ms"] = peer_.wallMs / n;
-        state.counters[peer + "_cpu_ms"] = peer_.cpuMs / n;
-        state.counters["ratio"] = peer_.wallMs > 0 ? ours_.wallMs / peer_.wallMs : 0;
-        state.counters["cpu_ratio"] = peer_.cpuMs > 0 ? ours_.cpuMs / peer_.cpuMs : 0;
-    }
-
-private:
-    SideTimes ours_, peer_;
-    long rounds_ = 0;
-};
 
 // Sets our raster threads and checks the device took the count; after a
 // frame, CheckOurWorkers checks the pool runs that many (the caller and

@@ -10,18 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "FrameBlocks.h"
 #include "Peer3DOurSide.h"
-#include "SideTimes.h"
-#include "d3d9/raster/primitive/RasterWorkers.h"
 
 namespace peer3d {
-
-constexpr int kFramesPerBlock = 20;
-// Untimed frames after a change of thread count or processor. A new count
-// makes the workers afresh, and new workers warm up for the first frames'
-// draws until they learn that this frame's draws outlast the warm-up: the
-// timed frames come after that, as in a long run.
-constexpr int kWarmFrames = raster::kWarmsOutlivedBeforeSkipping + 1;
 
 inline std::vector<int> ProcessorsIn(const cpu_set_t& set) {
     std::vector<int> out;
@@ -66,14 +58,9 @@ inline std::string StartThreadCost(OurSide& ours, int threads, size_t least, cpu
     return wrong.empty() ? CheckOurWorkers(threads) : wrong;
 }
 
-// A block's frames: our drawing thread and every raster worker.
+// A block's counted frames: our drawing thread and every raster worker.
 inline SideTimes Block(OurSide& ours) {
-    for (int f = 0; f < kWarmFrames; ++f) ours.Draw();
-    const double workers = RasterWorkersCpuMs();
-    SideTimes block;
-    for (int f = 0; f < kFramesPerBlock; ++f) block += OnCallingThread([&] { ours.Draw(); });
-    block.cpuMs += RasterWorkersCpuMs() - workers;
-    return block;
+    return Sum(CountedFrames([&](int frames) { return OurFrames([&] { ours.Draw(); }, frames); }, kFramesPerBlock));
 }
 
 }  // namespace peer3d

@@ -81,12 +81,21 @@ bool GlScene::Load(const Scene& scene) {
     return glGetError() == GL_NO_ERROR;
 }
 
-void GlScene::Draw() {
+void GlScene::Draw(Stage stage) {
     const Scene& scene = *scene_;
     glViewport(0, 0, kWidth, kHeight);
+    // The buffer's first row is the top (OSMESA_Y_UP 0), and OpenGL counts
+    // rows from the first.
+    if (stage == Stage::kNoPixels) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 1, 1);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     glClearColor(0, 0, 0, 1);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (stage == Stage::kClearOnly) return glFinish();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);

@@ -15,9 +15,9 @@ public:
     // Needs a current context of kWidth x kHeight. False when the context
     // refused a texture or a buffer.
     bool Load(const Scene& scene);
-    // Clears colour and depth and draws every mesh; returns once the frame
-    // is finished (glFinish).
-    void Draw();
+    // Clears colour and depth and draws every mesh, or the part of that
+    // `stage` says; returns once the frame is finished (glFinish).
+    void Draw(Stage stage = Stage::kWhole);
 
 private:
     struct Mesh {

@@ -56,13 +56,29 @@ int RasterThreads() {
     return count;
 }
 
+// `count` frames back to back, each timed from the previous one's end.
+std::vector<DrawTimes> DrawFrames(GlScene& scene, int32_t count, Stage stage) {
+    std::vector<DrawTimes> times;
+    double wall = Ms(CLOCK_MONOTONIC), cpu = Ms(CLOCK_PROCESS_CPUTIME_ID);
+    for (int32_t f = 0; f < count; ++f) {
+        scene.Draw(stage);
+        const double wallNow = Ms(CLOCK_MONOTONIC), cpuNow = Ms(CLOCK_PROCESS_CPUTIME_ID);
+        times.push_back(DrawTimes{wallNow - wall, cpuNow - cpu});
+        wall = wallNow;
+        cpu = cpuNow;
+    }
+    return times;
+}
+
 int Serve(int reply, GlScene& scene, const std::vector<uint32_t>& pixels) {
     for (int c; (c = std::getchar()) != EOF && c != kQuit;) {
         if (c == kDraw) {
-            const double wall = Ms(CLOCK_MONOTONIC), cpu = Ms(CLOCK_PROCESS_CPUTIME_ID);
-            scene.Draw();
-            const DrawTimes times{Ms(CLOCK_MONOTONIC) - wall, Ms(CLOCK_PROCESS_CPUTIME_ID) - cpu};
-            if (!WriteAll(reply, &times, sizeof times)) return 1;
+            int32_t count = 0, stage = 0;
+            if (std::fread(&count, sizeof count, 1, stdin) != 1 || count < 1 || count > kMostFramesADraw) return 1;
+            if (std::fread(&stage, sizeof stage, 1, stdin) != 1 || stage < 0 || stage > int32_t(Stage::kClearOnly))
+                return 1;
+            const std::vector<DrawTimes> times = DrawFrames(scene, count, Stage(stage));
+            if (!WriteAll(reply, times.data(), times.size() * sizeof times[0])) return 1;
         } else if (c == kFrame) {
             if (!WriteAll(reply, pixels.data(), pixels.size() * sizeof pixels[0])) return 1;
         } else {
