@@ -154,6 +154,11 @@ HRESULT DecodePaletted(const uint8_t* data, size_t size, ByteReader& in, const H
                        uint64_t height, bool topDown, DecodedImage* out) {
     std::vector<uint32_t> palette;
     if (!ReadPalette(in, h, &palette)) return D3DXERR_INVALIDDATA;
+    // Every row of run-length codes but the last ends in a 2-byte code, and
+    // the last in the end-of-bitmap code: a file too short for its rows is
+    // refused before the pixels are allocated, so a bare header cannot cost
+    // 64 MiB.
+    if (h.RunLength() && (h.pixelOffset > size || height > (size - h.pixelOffset) / 2)) return D3DXERR_INVALIDDATA;
     std::vector<uint8_t> indices(size_t(width * height), 0);
     if (h.RunLength()) {
         if (!in.Seek(h.pixelOffset) || !DecodeRunLength(in, h.bitCount, width, height, &indices))
