@@ -82,12 +82,15 @@ bool ReadHeader(ByteReader& in, Header* h) {
 // header has no colour count: its palette runs up to the pixels.
 bool ReadPalette(ByteReader& in, const Header& h, std::vector<uint32_t>* palette) {
     uint64_t maxColours = uint64_t(1) << h.bitCount;
-    uint64_t colours = h.colourCount ? h.colourCount : maxColours;
     uint64_t paletteStart = uint64_t(kFileHeaderSize) + h.infoSize;
-    if (h.core)
-        colours = h.pixelOffset > paletteStart ? std::min<uint64_t>((h.pixelOffset - paletteStart) / 3, maxColours)
-                                               : maxColours;
-    if (colours == 0 || colours > maxColours || !in.Seek(paletteStart)) return false;
+    uint64_t colours = 0;
+    if (h.core) {
+        colours = std::min(h.pixelOffset > paletteStart ? (h.pixelOffset - paletteStart) / 3 : 0, maxColours);
+    } else {
+        if (h.colourCount > maxColours) return false;
+        colours = h.colourCount ? h.colourCount : maxColours;
+    }
+    if (colours == 0 || !in.Seek(paletteStart)) return false;
     for (uint64_t i = 0; i < colours; ++i) {
         uint32_t entry = h.core ? uint32_t(in.U16()) | uint32_t(in.U8()) << 16 : in.U32();
         palette->push_back(entry | 0xFF000000u);
