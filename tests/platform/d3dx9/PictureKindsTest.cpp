@@ -13,7 +13,6 @@
 #include "BmpWriter.h"
 #include "DdsWriter.h"
 #include "DeviceFixture.h"
-#include "DxtBlocks.h"
 #include "ImageTestUtil.h"
 #include "JpegWriter.h"
 #include "PngWriter.h"
@@ -118,16 +117,15 @@ std::vector<uint8_t> Halves() {
     return indices;
 }
 
-// Blocks of a DXT kind, every one the same: red left, blue right, alpha a.
-Bytes DxtBlocksOf(const char* code, UINT w, UINT h, uint8_t alpha) {
-    Bytes colour = ColourBlock(0xF800, 0x001F, Halves());
+// Blocks of a DXT kind, every one the same colour block with alpha a.
+Bytes DxtBlocksOf(const char* code, UINT w, UINT h, uint8_t alpha, const Bytes& colour) {
     Bytes block;
     std::string kind = code;
     if (kind == "DXT2" || kind == "DXT3") {
         for (int i = 0; i < 8; ++i) block.push_back(uint8_t((alpha >> 4) * 0x11));
     } else if (kind == "DXT4" || kind == "DXT5") {
-        block.push_back(alpha),
-            block.push_back(0);  // index 0 everywhere: the first end point
+        block.push_back(alpha);
+        block.push_back(0);  // index 0 everywhere: the first end point
         for (int i = 0; i < 6; ++i) block.push_back(0);
     }
     block.insert(block.end(), colour.begin(), colour.end());
@@ -234,6 +232,8 @@ std::vector<Kind> DdsKinds() {
         uint32_t alpha;  // as loaded
     };
     // DXT2 and DXT4 hold colour multiplied by alpha: opaque texels leave it be.
+    const Bytes halves = ColourBlock(0xF800, 0x001F, Halves());  // red left, blue right
+    const Bytes green = ColourBlock(0x07E0, 0x07E0, std::vector<uint8_t>(16, 0));
     for (Dxt d : {Dxt{"DXT1", 0xFF}, Dxt{"DXT2", 0xFF}, Dxt{"DXT3", 0x88}, Dxt{"DXT4", 0xFF}, Dxt{"DXT5", 0x90}}) {
         uint8_t stored = uint8_t(d.alpha);
         D3DFORMAT format = DxtFormat(d.code);
@@ -241,16 +241,16 @@ std::vector<Kind> DdsKinds() {
         for (UINT w : {4u, 8u}) {
             UINT h = w == 4 ? 2 : 8;  // 4 x 2: a side that is not a multiple of 4
             kinds.push_back(Row(code + " " + std::to_string(w) + "x" + std::to_string(h),
-                                Dds(dds::FourCC(d.code), w, h, DxtBlocksOf(d.code, w, h, stored), true), format,
+                                Dds(dds::FourCC(d.code), w, h, DxtBlocksOf(d.code, w, h, stored, halves), true), format,
                                 D3DXIFF_DDS, w, h, HalvesTexels(w, h, d.alpha)));
         }
+        // 6 x 6: neither side a multiple of 4 nor a power of two, so the
+        // picture is one colour.
+        uint32_t argb = d.alpha << 24 | 0x00FF00u;
+        kinds.push_back(Row(code + " 6x6",
+                            Dds(dds::FourCC(d.code), 6, 6, DxtBlocksOf(d.code, 6, 6, stored, green), true), format,
+                            D3DXIFF_DDS, 6, 6, {{0, 0, argb}, {5, 5, argb}, {5, 0, argb}}));
     }
-    // 6 x 6: the default size is 8 x 8, so the picture is one colour.
-    Bytes green = ColourBlock(0x07E0, 0x07E0, std::vector<uint8_t>(16, 0));
-    Bytes greenBlocks;
-    for (int i = 0; i < 4; ++i) greenBlocks.insert(greenBlocks.end(), green.begin(), green.end());
-    kinds.push_back(Row("DXT1 6x6", Dds(dds::FourCC("DXT1"), 6, 6, greenBlocks, true), D3DFMT_DXT1, D3DXIFF_DDS, 6, 6,
-                        {{0, 0, 0xFF00FF00u}, {5, 5, 0xFF00FF00u}, {5, 0, 0xFF00FF00u}}));
 
     Bytes l8, a8l8, rgb;
     for (UINT i = 0; i < 16; ++i) {
