@@ -1,5 +1,5 @@
-// Writer of PNG files for image-loading fixtures, from the PNG
-// specification's chunk layout: IHDR, PLTE and tRNS for a palette, one IDAT
+// Writer of PNG files for image-loading fixtures, from the format's
+// published chunk layout: IHDR, PLTE and tRNS for a palette, one IDAT
 // of zlib data made of stored (uncompressed) deflate blocks, IEND. Rows use
 // filter type 0; sub-byte samples are packed high bits first.
 #pragma once
