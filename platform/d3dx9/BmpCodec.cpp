@@ -115,7 +115,7 @@ bool DecodeRunLength(ByteReader& in, uint32_t bits, uint64_t width, uint64_t hei
         if (in.Failed()) return false;
         if (count > 0) {
             // A repeat: BI_RLE4 alternates the byte's two indices.
-            for (uint32_t i = 0; i < count; ++i) put(bits == 8 ? value : NibbleAt(&value, i));
+            for (uint32_t i = 0; i < count; ++i) put(bits == 8 ? value : NibbleAt(&value, i % 2));
             continue;
         }
         if (value == 0) {  // end of line

@@ -89,6 +89,14 @@ Bytes Rle8(int32_t width, int32_t height, const Bytes& codes) {
     return w.Take();
 }
 
+// The same as BI_RLE4, 4 bits an index.
+Bytes Rle4(int32_t width, int32_t height, const Bytes& codes) {
+    Bytes file = Rle8(width, height, codes);
+    d3dx::StoreLe16(&file[28], 4);
+    d3dx::StoreLe32(&file[30], 2);
+    return file;
+}
+
 // Run-length codes that run past a row, jump past the picture or stop
 // short: runs are clipped to their row, moves past the last row write
 // nothing, and texels no code reaches keep index 0; data that ends before
@@ -113,6 +121,9 @@ TEST(D3dxCodecHostile, BitmapRunLengthCodesNeverWritePastThePicture) {
         {"an index past the palette", Rle8(2, 1, {2, 4, 0, 1}), D3DXERR_INVALIDDATA, {}},
         {"top-down rows", Rle8(2, -1, {2, 1, 0, 1}), D3DXERR_INVALIDDATA, {}},
         {"more rows than codes could end", Rle8(16384, 1024, {0, 1}), D3DXERR_INVALIDDATA, {}},
+        // BI_RLE4: a long repeat alternates its byte's two indices.
+        {"a 4-bit repeat of five", Rle4(5, 1, {5, 0x12, 0, 1}), S_OK, {c1, c2, c1, c2, c1}},
+        {"a 4-bit stretch of three", Rle4(3, 1, {0, 3, 0x32, 0x10, 0, 1}), S_OK, {c3, c2, c1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
