@@ -12,6 +12,14 @@ Bytes Tga(UINT width, UINT height, bool alpha, bool runLength) {
     return file;
 }
 
+// A colour-mapped picture of entries map entries from index first on.
+Bytes Mapped(uint16_t entries, uint16_t first, uint8_t mapBits, bool runLength) {
+    TgaPicture picture{6, 4, 8, 0, true, {}, runLength, {}, first, mapBits, {}};
+    for (uint32_t i = 0; i < entries; ++i) picture.colourMap.push_back(0xFF000000u | i * 0x020305u);
+    for (uint32_t i = 0; i < 24; ++i) picture.indices.push_back(uint8_t(first + (i < 8 ? 2 : (i * 7) % entries)));
+    return WriteTga(picture);
+}
+
 }  // namespace
 
 LUMIVA_FUZZ_SEEDS(d3dx_tga) {
@@ -21,6 +29,9 @@ LUMIVA_FUZZ_SEEDS(d3dx_tga) {
         {"argb-rle", rle},
         {"rle-cut", Truncated(rle, rle.size() - 3)},
         {"a1r5g5b5", WriteTga(TgaPicture{4, 3, 16, 0, false, SeedPicture(4, 3).pixels})},
+        {"x1r5g5b5-rle", WriteTga(TgaPicture{4, 3, 15, 0, true, SeedPicture(4, 3).pixels, true})},
+        {"mapped-128", Mapped(128, 0, 24, false)},
+        {"mapped-rle-from-3", Mapped(9, 3, 16, true)},
     };
 }
 

@@ -191,20 +191,4 @@ ArgbImage Resample(const ArgbImage& source, UINT width, UINT height, DWORD filte
     return ToArgb(f, EncodesSrgb(filter));
 }
 
-namespace {
-
-// The mask of the bits a channel of bits bits keeps of an 8-bit value at shift.
-uint32_t KeptBits(int bits, int shift) { return bits ? (0xFFu << (8 - bits) & 0xFFu) << shift : 0; }
-
-}  // namespace
-
-void ApplyColourKey(ArgbImage* image, D3DCOLOR key, D3DFORMAT sourceFormat) {
-    if (key == 0) return;
-    ChannelBits bits = BitsOf(sourceFormat);
-    uint32_t compared = KeptBits(bits.a, 24) | KeptBits(bits.r, 16) | KeptBits(bits.g, 8) | KeptBits(bits.b, 0);
-    uint32_t wanted = key & compared;
-    for (uint32_t& p : image->pixels)
-        if ((p & compared) == wanted) p = 0;
-}
-
 }  // namespace d3dx

@@ -25,12 +25,6 @@ ArgbImage Resample(const ArgbImage& source, UINT width, UINT height, DWORD filte
 // other (D3DX_DEFAULT has neither).
 bool ChangesColourSpace(DWORD filter);
 
-// Texels equal to key become transparent black. They are compared as the
-// source format holds them: each channel's top bits only (a 5-bit channel
-// the key's top 5), and channels the format lacks (alpha of X8R8G8B8 or
-// R8G8B8) not at all. A key of 0 keys nothing.
-void ApplyColourKey(ArgbImage* image, D3DCOLOR key, D3DFORMAT sourceFormat);
-
 // The filter part of a D3DX filter value: 1..5.
 DWORD BaseFilter(DWORD filter);
 

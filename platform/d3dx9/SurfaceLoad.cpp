@@ -6,6 +6,7 @@
 
 #include "AllocationGuard.h"
 #include "Codecs.h"
+#include "ColourKey.h"
 #include "Dither.h"
 #include "Resample.h"
 #include "SurfaceAccess.h"
@@ -35,7 +36,7 @@ HRESULT WriteImage(SurfaceLock& lock, const RECT& destRect, const ArgbImage& sou
                    DWORD filter, D3DCOLOR colourKey) {
     UINT width = UINT(destRect.right - destRect.left), height = UINT(destRect.bottom - destRect.top);
     ArgbImage keyed = source;
-    ApplyColourKey(&keyed, colourKey, sourceFormat);
+    KeyOutTexels(&keyed, colourKey, sourceFormat);
     ArgbImage fitted = Resample(keyed, width, height, filter);
     if (WantsDither(filter)) OrderedDither(&fitted, lock.View().format, destRect.left, destRect.top);
     WriteRect(lock.View(), destRect, fitted);

@@ -7,6 +7,7 @@
 
 #include "AllocationGuard.h"
 #include "Codecs.h"
+#include "ColourKey.h"
 #include "Resample.h"
 #include "SurfaceLoad.h"
 #include "TextureCreate.h"
@@ -98,13 +99,13 @@ HRESULT CreateTextureFromDecoded(IDirect3DDevice9* device, const DecodedImage& f
             bool stored = level < file.storedLevels.size();
             hr = FillLevel(target, level, file, file.levels[level], stored, filter, colourKey);
             previous = file.levels[level];
-            ApplyColourKey(&previous, colourKey, file.info.Format);
+            KeyOutTexels(&previous, colourKey, file.info.Format);
             // The same size: changed only by an SRGB flag, as the level was.
             previous = Resample(previous, desc.Width, desc.Height, filter);
         } else if (level == 0) {
             hr = FillLevel(target, level, file, file.levels[0], false, filter, colourKey);
             previous = file.levels[0];
-            ApplyColourKey(&previous, colourKey, file.info.Format);
+            KeyOutTexels(&previous, colourKey, file.info.Format);
             previous = Resample(previous, desc.Width, desc.Height, filter);
         } else {
             previous = Resample(previous, desc.Width, desc.Height, MipFilter(mipFilter));

@@ -72,7 +72,7 @@ HRESULT DecodeTga(const uint8_t* data, size_t size, DecodedImage* out) {
     uint8_t baseType = rle ? uint8_t(type - 8) : type;
     bool mapped = baseType == kColourMapped;
     if (baseType != kColourMapped && baseType != kTrueColour && baseType != kGrey) return D3DXERR_INVALIDDATA;
-    if (mapType > 1 || (mapped && mapType != 1)) return D3DXERR_INVALIDDATA;
+    if (mapType > 1 || (mapped && (mapType != 1 || mapLength == 0))) return D3DXERR_INVALIDDATA;
     if (!IsAcceptableSize(width, height)) return D3DXERR_INVALIDDATA;
     switch (baseType) {
         case kColourMapped:
@@ -88,27 +88,26 @@ HRESULT DecodeTga(const uint8_t* data, size_t size, DecodedImage* out) {
     if (mapType == 1 && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32) return D3DXERR_INVALIDDATA;
 
     in.Skip(idLength);
+    // 8-bit indices choose among 256 entries: the map fills those from its
+    // first index on, of whatever length it has, and an index it does not
+    // fill reads as transparent black.
     std::vector<uint32_t> palette;
     if (mapType == 1) {
         uint32_t entryBytes = (mapBits + 7) / 8;
         const uint8_t* map = in.Take(size_t(mapLength) * entryBytes);
         if (!map) return D3DXERR_INVALIDDATA;
-        for (uint32_t i = 0; i < mapLength; ++i)
-            palette.push_back(ReadColour(map + i * entryBytes, mapBits));
+        if (mapped) {
+            palette.assign(256, 0);
+            for (uint32_t i = 0; i < mapLength && mapFirst + i < palette.size(); ++i)
+                palette[mapFirst + i] = ReadColour(map + i * entryBytes, mapBits);
+        }
     }
 
     uint32_t pixelBytes = (pixelBits + 7) / 8;
-    auto toArgb = [&](const uint8_t* p, uint32_t* argb) {
-        if (mapped) {
-            uint32_t index = p[0];
-            if (index < mapFirst || index - mapFirst >= palette.size()) return false;
-            *argb = palette[index - mapFirst];
-        } else if (baseType == kGrey) {
-            *argb = 0xFF000000u | uint32_t(p[0]) * 0x010101u;
-        } else {
-            *argb = ReadColour(p, pixelBits);
-        }
-        return true;
+    auto toArgb = [&](const uint8_t* p) {
+        if (mapped) return palette[p[0]];
+        if (baseType == kGrey) return 0xFF000000u | uint32_t(p[0]) * 0x010101u;
+        return ReadColour(p, pixelBits);
     };
 
     uint64_t count = uint64_t(width) * height;
@@ -131,13 +130,14 @@ HRESULT DecodeTga(const uint8_t* data, size_t size, DecodedImage* out) {
         }
         if (repeat) {
             const uint8_t* p = in.Take(pixelBytes);
-            uint32_t argb;
-            if (!p || !toArgb(p, &argb)) return D3DXERR_INVALIDDATA;
+            if (!p) return D3DXERR_INVALIDDATA;
+            uint32_t argb = toArgb(p);
             for (uint64_t i = 0; i < run; ++i) pixels[done++] = argb;
         } else {
             for (uint64_t i = 0; i < run; ++i) {
                 const uint8_t* p = in.Take(pixelBytes);
-                if (!p || !toArgb(p, &pixels[done++])) return D3DXERR_INVALIDDATA;
+                if (!p) return D3DXERR_INVALIDDATA;
+                pixels[done++] = toArgb(p);
             }
         }
     }

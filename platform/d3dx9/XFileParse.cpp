@@ -215,30 +215,23 @@ private:
             [](const Header&) { return true; });
     }
 
-    // Meshes inside a frame are read untransformed. A frame's matrix
-    // reaches the meshes (and inner frames' meshes) that follow it in the
-    // frame, as D3DX applies it, not those ahead of it; a later matrix takes
-    // over from there.
+    // Meshes inside a frame are read untransformed. A frame's matrix then
+    // reaches every mesh under it, its inner frames' included, wherever the
+    // matrix stands among them, as D3DX applies the whole hierarchy's
+    // transforms; of two matrices in one frame the later one counts.
     bool ParseFrame(XScene& scene, int depth) {
         if (depth > kMaxFrameDepth) return Fail("frames nested deeper than 64", m_tokens.Line());
-        size_t firstMesh = scene.meshes.size();
+        const size_t firstMesh = scene.meshes.size();
         D3DXMATRIX local = Identity();
-        const auto applyLocal = [&] {
-            for (size_t m = firstMesh; m < scene.meshes.size(); ++m)
-                D3DXMatrixMultiply(&scene.meshes[m].transform, &scene.meshes[m].transform, &local);
-        };
         const bool read = ReadChildren([&](const Header& header) {
-            if (header.type == "FrameTransformMatrix") {
-                applyLocal();
-                firstMesh = scene.meshes.size();
-                return ReadMatrix(local) && FinishObject();
-            }
+            if (header.type == "FrameTransformMatrix") return ReadMatrix(local) && FinishObject();
             if (header.type == "Frame") return ParseFrame(scene, depth + 1);
             if (header.type == "Mesh") return ParseMesh(scene);
             return SkipBody();
         });
         if (!read) return false;
-        applyLocal();
+        for (size_t m = firstMesh; m < scene.meshes.size(); ++m)
+            D3DXMatrixMultiply(&scene.meshes[m].transform, &scene.meshes[m].transform, &local);
         return true;
     }
 

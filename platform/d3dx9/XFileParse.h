@@ -19,8 +19,7 @@ struct XMaterial {
 };
 
 struct XMeshData {
-    D3DXMATRIX transform;  // of the frames around it, innermost first; each frame's
-                           // matrix reaches only the meshes after it in the frame
+    D3DXMATRIX transform;  // of the frames around it, innermost first
     std::vector<D3DXVECTOR3> positions;
     std::vector<DWORD> faceSizes;    // corners of each polygon, at least 3
     std::vector<DWORD> faceIndices;  // all corners, face after face

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "BmpWriter.h"
 #include "ByteWriter.h"
 #include "d3dx9/ByteReader.h"
 #include "d3dx9/Codecs.h"
@@ -73,6 +74,84 @@ TEST(D3dxCodecHostile, TgaHeadersClaimingMorePixelsThanTheBytesHoldAreRefused) {
         if (c.result == S_OK) {
             EXPECT_EQ(image.levels[0].pixels.front(), c.file[18] == 0xFF ? 0x04030201u : 0x07070707u);
         }
+    }
+}
+
+// A BI_RLE8 bitmap of width x height (bottom-up) with a palette of four
+// colours (index i is 0x00i0i0i0 | 0xFF000000) and the given codes.
+Bytes Rle8(int32_t width, int32_t height, const Bytes& codes) {
+    ByteWriter w;
+    w.U8('B'), w.U8('M'), w.U32(14 + 40 + 16 + uint32_t(codes.size())), w.U32(0), w.U32(14 + 40 + 16);
+    w.U32(40), w.I32(width), w.I32(height), w.U16(1), w.U16(8), w.U32(1), w.U32(uint32_t(codes.size()));
+    w.U32(0), w.U32(0), w.U32(4), w.U32(0);
+    for (uint32_t i = 0; i < 4; ++i) w.U32(i * 0x101010u);
+    w.Bytes(codes);
+    return w.Take();
+}
+
+// The same as BI_RLE4, 4 bits an index.
+Bytes Rle4(int32_t width, int32_t height, const Bytes& codes) {
+    Bytes file = Rle8(width, height, codes);
+    d3dx::StoreLe16(&file[28], 4);
+    d3dx::StoreLe32(&file[30], 2);
+    return file;
+}
+
+// Run-length codes that run past a row, jump past the picture or stop
+// short: runs are clipped to their row, moves past the last row write
+// nothing, and texels no code reaches keep index 0; data that ends before
+// the end-of-bitmap code, or is too short for the rows, is refused.
+TEST(D3dxCodecHostile, BitmapRunLengthCodesNeverWritePastThePicture) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        HRESULT result;
+        std::vector<uint32_t> pixels;  // top row first, when decoded
+    };
+    const uint32_t c0 = 0xFF000000u, c1 = 0xFF101010u, c2 = 0xFF202020u, c3 = 0xFF303030u;
+    const Case cases[] = {
+        {"a run past the row's end", Rle8(2, 2, {5, 1, 0, 0, 1, 2, 0, 1}), S_OK, {c2, c0, c1, c1}},
+        {"a stretch past the row's end", Rle8(2, 2, {0, 3, 1, 2, 3, 0, 0, 0, 0, 1}), S_OK, {c0, c0, c1, c2}},
+        {"a delta past the last row", Rle8(2, 2, {0, 2, 1, 200, 2, 3, 0, 1}), S_OK, {c0, c0, c0, c0}},
+        {"a delta within the picture", Rle8(2, 2, {0, 2, 1, 1, 1, 3, 0, 1}), S_OK, {c0, c3, c0, c0}},
+        {"an end of bitmap before the last row", Rle8(2, 2, {2, 1, 0, 1}), S_OK, {c0, c0, c1, c1}},
+        {"no end of bitmap", Rle8(2, 2, {2, 1, 0, 0, 2, 2}), D3DXERR_INVALIDDATA, {}},
+        {"a stretch longer than the data", Rle8(2, 1, {0, 9, 1, 2}), D3DXERR_INVALIDDATA, {}},
+        {"a delta cut short", Rle8(2, 1, {0, 2, 1}), D3DXERR_INVALIDDATA, {}},
+        {"an index past the palette", Rle8(2, 1, {2, 4, 0, 1}), D3DXERR_INVALIDDATA, {}},
+        {"top-down rows", Rle8(2, -1, {2, 1, 0, 1}), D3DXERR_INVALIDDATA, {}},
+        {"more rows than codes could end", Rle8(16384, 1024, {0, 1}), D3DXERR_INVALIDDATA, {}},
+        // BI_RLE4: a long repeat alternates its byte's two indices.
+        {"a 4-bit repeat of five", Rle4(5, 1, {5, 0x12, 0, 1}), S_OK, {c1, c2, c1, c2, c1}},
+        {"a 4-bit stretch of three", Rle4(3, 1, {0, 3, 0x32, 0x10, 0, 1}), S_OK, {c3, c2, c1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d3dx::DecodedImage image;
+        ASSERT_EQ(d3dx::DecodeBmp(c.file.data(), c.file.size(), &image), c.result);
+        if (c.result == S_OK) {
+            EXPECT_EQ(image.levels.at(0).pixels, c.pixels);
+        }
+    }
+}
+
+// Core (OS/2) headers: the palette runs from the header to the pixels, and
+// must hold at least one entry; only palettes and 24-bit pixels exist.
+TEST(D3dxCodecHostile, CoreHeaderBitmapsWithoutRoomForTheirPaletteAreRefused) {
+    Bytes good = WriteBmpIndexed(BmpIndexed{2, 1, 8, BmpIndexedKind::Os2, {0x102030u, 0x405060u}, {1, 0}});
+    d3dx::DecodedImage image;
+    ASSERT_EQ(d3dx::DecodeBmp(good.data(), good.size(), &image), S_OK);
+    EXPECT_EQ(image.levels.at(0).pixels, (std::vector<uint32_t>{0xFF405060u, 0xFF102030u}));
+    const size_t pixelOffset = 10, bitCount = 14 + 10;
+    Bytes noPalette = good;
+    d3dx::StoreLe32(&noPalette[pixelOffset], 14 + 12);
+    Bytes sixteenBits = good;
+    d3dx::StoreLe16(&sixteenBits[bitCount], 16);
+    Bytes pixelsPastEnd = good;
+    d3dx::StoreLe32(&pixelsPastEnd[pixelOffset], 0xFFFFFFF0u);
+    for (const Bytes& file : {noPalette, sixteenBits, pixelsPastEnd}) {
+        d3dx::DecodedImage refused;
+        EXPECT_EQ(d3dx::DecodeBmp(file.data(), file.size(), &refused), D3DXERR_INVALIDDATA);
     }
 }
 

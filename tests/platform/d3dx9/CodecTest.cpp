@@ -388,7 +388,8 @@ TEST(D3dxCodec, InconsistentHeadersAreRefused) {
     cases.push_back({"BmpTooManyColours", patched(bmp8, 46, 300)});
     cases.push_back({"BmpNegativeWidth", patched(bmp8, 18, uint32_t(-2))});
     cases.push_back({"BmpPixelsPastEnd", patched(bmp8, 10, 0xFFFFFFF0u)});
-    cases.push_back({"BmpRunLength", patched(bmp8, 30, 1)});
+    // BI_RLE8 codes with no end-of-bitmap code: truncated.
+    cases.push_back({"BmpRunLengthUnended", patched(bmp8, 30, 1)});
     cases.push_back({"BmpHuge", patched(patched(bmp8, 18, 0x7FFFFFFF), 22, 0x7FFFFFFF)});
     cases.push_back({"TgaRunPastImage", [&] {
                          Bytes b = tga;
@@ -406,11 +407,11 @@ TEST(D3dxCodec, InconsistentHeadersAreRefused) {
                          return b;
                      }()});
     {
-        ByteWriter w;  // colour-mapped, index beyond the map
-        w.U8(0), w.U8(1), w.U8(1), w.U16(0), w.U16(1), w.U8(24);
+        ByteWriter w;  // colour-mapped, a map of no entries
+        w.U8(0), w.U8(1), w.U8(1), w.U16(0), w.U16(0), w.U8(24);
         w.U16(0), w.U16(0), w.U16(1), w.U16(1), w.U8(8), w.U8(0);
-        w.U8(1), w.U8(2), w.U8(3), w.U8(1);
-        cases.push_back({"TgaPaletteIndexOutOfRange", w.Take()});
+        w.U8(0);
+        cases.push_back({"TgaColourMappedWithoutEntries", w.Take()});
     }
     // The patching itself keeps the files valid.
     EXPECT_EQ(Decode(PngClaiming(2, 2)).info.Width, 2u);

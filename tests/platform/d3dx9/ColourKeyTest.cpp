@@ -1,8 +1,8 @@
-// Colour keys as D3DX compares them: at the source format's precision (a
-// 5-bit channel compares the key's top 5 bits, a 4-bit one its top 4) and
-// without the alpha a format does not hold, so the key's alpha does not
-// matter for R8G8B8 or X8R8G8B8 pixels. Keyed texels become transparent
-// black.
+// Colour keys as D3DX compares them: at the source format's precision (the
+// key's channels reduced to the nearest value of a 5-bit, 6-bit or 4-bit
+// channel, as converting the key into the format would) and without the
+// alpha a format does not hold, so the key's alpha does not matter for
+// R8G8B8 or X8R8G8B8 pixels. Keyed texels become transparent black.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +14,7 @@
 #include "DeviceFixture.h"
 #include "DxtBlocks.h"
 #include "TgaWriter.h"
+#include "d3dx9/ColourKey.h"
 
 namespace colour_key_test {
 namespace {
@@ -25,11 +26,11 @@ protected:
     // The file as an A8R8G8B8 texture of its own size.
     d3dx::ArgbImage Load(const Bytes& file, D3DCOLOR key) {
         IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device, file.data(), UINT(file.size()), D3DX_DEFAULT_NONPOW2,
-                                                      D3DX_DEFAULT_NONPOW2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                      D3DX_FILTER_NONE, D3DX_FILTER_NONE, key, nullptr, nullptr,
-                                                      &texture),
-                  D3D_OK);
+        EXPECT_EQ(
+            D3DXCreateTextureFromFileInMemoryEx(m_device, file.data(), UINT(file.size()), D3DX_DEFAULT_NONPOW2,
+                                                D3DX_DEFAULT_NONPOW2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                                D3DX_FILTER_NONE, D3DX_FILTER_NONE, key, nullptr, nullptr, &texture),
+            D3D_OK);
         if (!texture) return {};
         d3dx::ArgbImage level = ReadLevel(texture, 0);
         texture->Release();
@@ -69,21 +70,35 @@ TEST_F(D3dxColourKey, ComparedAtTheSourceFormatsPrecision) {
         D3DCOLOR key;
         bool keyed;
     };
-    const Bytes red1 = MaskedDds(kR5G6B5, 1, 1, Le(1 << 11, 2));             // red 1 of 31: 0xFF080000
-    const Bytes argb1 = MaskedDds(kA4R4G4B4, 1, 1, Le(0xF100, 2));           // red 1 of 15: 0xFF110000
-    const Bytes teal24 = MaskedDds(kR8G8B8, 1, 1, Bytes{0x80, 0x80, 0x00});  // 0x008080
+    const Bytes red1 = MaskedDds(kR5G6B5, 1, 1, Le(1 << 11, 2));               // red 1 of 31: 0xFF080000
+    const Bytes green62 = MaskedDds(kR5G6B5, 1, 1, Le(62 << 5, 2));            // green 62 of 63: 0xFF00FB00
+    const Bytes argb1 = MaskedDds(kA4R4G4B4, 1, 1, Le(0xF100, 2));             // red 1 of 15: 0xFF110000
+    const Bytes argb8080 = MaskedDds(kA4R4G4B4, 1, 1, Le(0x8080, 2));          // 0x88008800
+    const Bytes argb8090 = MaskedDds(kA4R4G4B4, 1, 1, Le(0x8090, 2));          // 0x88009900
+    const Bytes red30 = MaskedDds(kA1R5G5B5, 1, 1, Le(0x8000 | 30 << 10, 2));  // 0xFFF70000
+    const Bytes teal24 = MaskedDds(kR8G8B8, 1, 1, Bytes{0x80, 0x80, 0x00});    // 0x008080
     const Bytes teal32 = MaskedDds(kX8R8G8B8, 1, 1, Le(0x00008080, 4));
     const Bytes halfTeal = MaskedDds(kA8R8G8B8, 1, 1, Le(0x80008080, 4));
     const Bytes opaqueRed = MaskedDds(kA1R5G5B5, 1, 1, Le(0x8000 | 31 << 10, 2));
     const Bytes grey = MaskedDds(kL8, 1, 1, Bytes{0x80});
+    // Each row names the key's channel and the value it is nearest to.
     const Case cases[] = {
-        {"5-bit red, key's top 5 bits 1", red1, 0xFF0A0000u, true},
-        {"5-bit red, key's top 5 bits 2", red1, 0xFF100000u, false},
-        {"5-bit red, green differs in its top 6 bits", red1, 0xFF080400u, false},
-        {"5-bit red, green differs below its top 6 bits", red1, 0xFF080300u, true},
-        {"4-bit red, key's top 4 bits 1", argb1, 0xFF1F0000u, true},
-        {"4-bit red, key's top 4 bits 2", argb1, 0xFF200000u, false},
-        {"4-bit alpha, key's top 4 bits 14", argb1, 0xE0110000u, false},
+        {"5-bit red 1, key red 0A (1)", red1, 0xFF0A0000u, true},
+        {"5-bit red 1, key red 05 (1)", red1, 0xFF050000u, true},
+        {"5-bit red 1, key red 0F (2)", red1, 0xFF0F0000u, false},
+        {"5-bit red 1, key red 10 (2)", red1, 0xFF100000u, false},
+        {"6-bit green 0, key green 04 (1)", red1, 0xFF080400u, false},
+        {"6-bit green 0, key green 02 (0)", red1, 0xFF080200u, true},
+        {"6-bit green 62, key green FC (62)", green62, 0xFF00FC00u, true},
+        {"6-bit green 62, key green FD (63)", green62, 0xFF00FD00u, false},
+        {"1-bit alpha, 5-bit red 30, key red F9 (30)", red30, 0xFFF90000u, true},
+        {"1-bit alpha, 5-bit red 30, key red FB (31)", red30, 0xFFFB0000u, false},
+        {"4-bit red 1, key red 09 (1)", argb1, 0xFF090000u, true},
+        {"4-bit red 1, key red 18 (1)", argb1, 0xFF180000u, true},
+        {"4-bit red 1, key red 1F (2)", argb1, 0xFF1F0000u, false},
+        {"4-bit alpha 15, key alpha E0 (13)", argb1, 0xE0110000u, false},
+        {"4-bit green 8, key 80009000 (8, 0, 8, 0)", argb8080, 0x80009000u, true},
+        {"4-bit green 9, key 80009000 (8, 0, 8, 0)", argb8090, 0x80009000u, false},
         {"R8G8B8, key alpha 0", teal24, 0x00008080u, true},
         {"R8G8B8, key alpha FF", teal24, 0xFF008080u, true},
         {"R8G8B8, blue one off", teal24, 0xFF008081u, false},
@@ -181,5 +196,19 @@ TEST_F(D3dxColourKey, OpaqueBlackKeyWorksOnEveryLoadedFormat) {
     }
 }
 
+TEST(D3dxKeyOutTexels, ExactMatchesTurnTransparentBlackAndAZeroKeyKeysNothing) {
+    d3dx::ArgbImage image(3, 1);
+    image.At(0, 0) = 0xFF000000u;
+    image.At(1, 0) = 0xFF000001u;
+    image.At(2, 0) = 0x7F000000u;
+    d3dx::KeyOutTexels(&image, 0xFF000000u, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(image.At(0, 0), 0u);
+    EXPECT_EQ(image.At(1, 0), 0xFF000001u);
+    EXPECT_EQ(image.At(2, 0), 0x7F000000u);
+    d3dx::KeyOutTexels(&image, 0, D3DFMT_A8R8G8B8);  // no key
+    EXPECT_EQ(image.At(1, 0), 0xFF000001u);
+}
+
 }  // namespace
+
 }  // namespace colour_key_test

@@ -66,17 +66,4 @@ TEST(D3dxResample, UniformImageStaysUniformAtAnySize) {
     }
 }
 
-TEST(D3dxResample, ColourKeyTurnsExactMatchesTransparentBlack) {
-    ArgbImage image(3, 1);
-    image.At(0, 0) = 0xFF000000u;
-    image.At(1, 0) = 0xFF000001u;
-    image.At(2, 0) = 0x7F000000u;
-    d3dx::ApplyColourKey(&image, 0xFF000000u, D3DFMT_A8R8G8B8);
-    EXPECT_EQ(image.At(0, 0), 0u);
-    EXPECT_EQ(image.At(1, 0), 0xFF000001u);
-    EXPECT_EQ(image.At(2, 0), 0x7F000000u);
-    d3dx::ApplyColourKey(&image, 0, D3DFMT_A8R8G8B8);  // no key
-    EXPECT_EQ(image.At(1, 0), 0xFF000001u);
-}
-
 }  // namespace

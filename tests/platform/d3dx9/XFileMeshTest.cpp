@@ -231,7 +231,8 @@ TEST_F(XFileMeshTest, CornersWithOtherNormalsSplitTheirVertex) {
 }
 
 // D3DX gives a mesh without a material list one material of its own:
-// diffuse grey 0.5 with alpha 0, nothing else, no texture.
+// diffuse grey 0.5 with alpha 0, specular grey 0.5, ambient black with
+// alpha 1, nothing else, no texture.
 TEST_F(XFileMeshTest, AMeshWithoutMaterialsGetsD3dxsDefaultMaterial) {
     XFileScene scene;
     scene.meshes = {XFileSquare(0, 0, 1, 1, 0)};
@@ -240,6 +241,8 @@ TEST_F(XFileMeshTest, AMeshWithoutMaterialsGetsD3dxsDefaultMaterial) {
     ASSERT_EQ(x.materialCount, 1u);
     D3DMATERIAL9 expected{};
     expected.Diffuse = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 0.0f};
+    expected.Ambient = D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 1.0f};
+    expected.Specular = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 0.0f};
     EXPECT_EQ(std::memcmp(&x.Material(0).MatD3D, &expected, sizeof expected), 0);
     EXPECT_EQ(x.Material(0).pTextureFilename, nullptr);
 }
@@ -292,9 +295,9 @@ TEST_F(XFileMeshTest, VertexColoursAreKeptAsTheDiffuseColour) {
     EXPECT_EQ(b[2].diffuse, 0xFFFFFFFFu);
 }
 
-// A frame's matrix moves only the meshes that follow it in the frame
-// (inner frames' included), not one written ahead of it.
-TEST_F(XFileMeshTest, AFramesMatrixMovesOnlyTheMeshesAfterIt) {
+// A frame's matrix moves every mesh under it, inner frames' included, the
+// one written ahead of the matrix too.
+TEST_F(XFileMeshTest, AFramesMatrixMovesEveryMeshUnderIt) {
     XFileFrame inner;
     inner.transform = Translation(0, 100, 0);
     inner.meshes = {XFileSquare(0, 0, 1, 1, 0)};
@@ -312,7 +315,7 @@ TEST_F(XFileMeshTest, AFramesMatrixMovesOnlyTheMeshesAfterIt) {
     ASSERT_EQ(x.result, D3D_OK);
     const std::vector<LoadedVertex> v = ReadVertices<LoadedVertex>(x.mesh.get());
     ASSERT_EQ(v.size(), 12u);
-    const float expectedX[3] = {0, 10, 10}, expectedY[3] = {0, 0, 100};
+    const float expectedX[3] = {10, 10, 10}, expectedY[3] = {0, 0, 100};
     for (size_t m = 0; m < 3; ++m) {
         SCOPED_TRACE(m);
         EXPECT_EQ(v[4 * m].x, expectedX[m]);  // each square's first corner, (0, 0, 0) in its mesh
