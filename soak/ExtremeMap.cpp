@@ -169,6 +169,14 @@ public:
     void Finish(ModuleCounts* counts) {
         if (m_place) {
             m_place->UnloadMap();
+            // Which ground pictures a frame met depends on how far the
+            // loader had come: a host leaving a map lets them all go.
+            if (m_shell) {
+                m_shell->SetTextureRelease(-1);
+                lumiva::win32::AdvanceClock(kFrameMs);
+                m_shell->BeginFrame(0, 0xFF000000u, nullptr);
+                m_shell->EndFrame();
+            }
             if (counts) *counts = GatherModuleCounts();
             m_place->Release();
         }
