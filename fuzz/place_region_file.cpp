@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "MapGenerator.h"
 #include "MapWriter.h"
@@ -42,8 +43,9 @@ void CheckGroundOrder(const KSceneRegion& region) {
     Check(region.groundRecordCount <= kMaxRegionGroundHeld);
     for (uint32_t i = 1; i < region.groundRecordCount; ++i) {
         const KRegionGroundRecord a = region.groundRecords[i - 1], b = region.groundRecords[i];
-        Check(a.layer < b.layer ||
-              (a.layer == b.layer && (a.order < b.order || (a.order == b.order && (a.y < b.y || (a.y == b.y && a.kind <= b.kind))))));
+        const int16_t orderA = a.order, orderB = b.order;
+        const int32_t yA = a.y, yB = b.y;
+        Check(std::tuple(a.layer, orderA, yA, a.kind) <= std::tuple(b.layer, orderB, yB, b.kind));
     }
 }
 

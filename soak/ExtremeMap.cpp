@@ -123,8 +123,8 @@ void CheckRegions(const KScenePlace& place, int cycle, int frame) {
         const KSceneRegion& region = *place.OrderedRegion(i);
         if (region.state != kRegionLoaded) continue;
         if (region.groundRecordCount > kMaxRegionGroundHeld || region.objectHeader.count > kMaxRegionObjects)
-            soak::Fail("cycle %d frame %d: region %d,%d holds %u ground records and %u objects", cycle, frame, region.rx,
-                       region.ry, region.groundRecordCount, region.objectHeader.count);
+            soak::Fail("cycle %d frame %d: region %d,%d holds %u ground records and %u objects", cycle, frame,
+                       region.rx, region.ry, region.groundRecordCount, region.objectHeader.count);
     }
     for (int slot = 0; slot < 9; ++slot) {
         const KSceneRegion* region = place.Window().slots[slot].load();
@@ -206,7 +206,8 @@ private:
                        (unsigned long long)work, (unsigned long long)kFrameWorkLimit);
         m_mostWork = std::max(m_mostWork, work);
         CheckRegions(place, m_index, m_frame);
-        if (m_verbose) std::printf("  cycle %d frame %d: %llu ground records\n", m_index, m_frame, (unsigned long long)work);
+        if (m_verbose)
+            std::printf("  cycle %d frame %d: %llu ground records\n", m_index, m_frame, (unsigned long long)work);
         ++m_frame;
         return work;
     }

@@ -76,9 +76,8 @@ protected:
         work.rebuild = Place().GroundRecordWork() - painted;
         const std::vector<std::string> log = basrel::TakeCapturedLog();
         basrel::StopDebugLogCapture();
-        EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                                [](const std::string& line) { return line.find("did not arrive") != std::string::npos; }),
-                  0);
+        const auto timedOut = [](const std::string& line) { return line.find("did not arrive") != std::string::npos; };
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), timedOut), 0);
         for (int i = 0; i < 9; ++i) {
             const KSceneRegion* region = Place().Window().slots[i].load();
             EXPECT_NE(region, nullptr) << i;

@@ -79,7 +79,8 @@ TEST_F(RegionGroundBoundTest, ARegionKeepsTheFirstRecordsUpToTheBoundAndSaysSoOn
         ASSERT_TRUE(Read(region, 10, 10));
         ASSERT_EQ(region.groundRecordCount, c.kept);
         uint32_t last = 0;
-        for (uint32_t i = 0; i < region.groundRecordCount; ++i) last = std::max(last, FileIndex(region.groundRecords[i]));
+        for (uint32_t i = 0; i < region.groundRecordCount; ++i)
+            last = std::max(last, FileIndex(region.groundRecords[i]));
         EXPECT_EQ(last, c.kept - 1);  // the first ones of the file
         ExpectSortedStably(region);
         const std::vector<std::string> log = SceneLog();
