@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "MapGenerator.h"
 #include "MapWriter.h"
@@ -13,6 +14,7 @@
 #include "place/ActiveWindow.h"
 #include "place/GroundTileWalker.h"
 #include "place/PakPreload.h"
+#include "place/RegionGroundBound.h"
 #include "place/RegionPack.h"
 #include "place/RegionPrescan.h"
 #include "place/RegionReader.h"
@@ -35,6 +37,18 @@ void Serve(const std::string& name, const Bytes& bytes) {
     basrel::StorePreload(key, 1, std::make_shared<const std::vector<uint8_t>>(bytes));
 }
 
+// What painting relies on: the ground records in (layer, order, y, kind)
+// order, no more of them than a region holds.
+void CheckGroundOrder(const KSceneRegion& region) {
+    Check(region.groundRecordCount <= kMaxRegionGroundHeld);
+    for (uint32_t i = 1; i < region.groundRecordCount; ++i) {
+        const KRegionGroundRecord a = region.groundRecords[i - 1], b = region.groundRecords[i];
+        const int16_t orderA = a.order, orderB = b.order;
+        const int32_t yA = a.y, yB = b.y;
+        Check(std::tuple(a.layer, orderA, yA, a.kind) <= std::tuple(b.layer, orderB, yB, b.kind));
+    }
+}
+
 void CheckRegion(const KSceneRegion& region) {
     Check(region.state == kRegionLoaded);
     Check(region.objectHeader.count == 0 || region.objects);
@@ -47,6 +61,24 @@ void CheckRegion(const KSceneRegion& region) {
     KGroundTileWalker walker(region);
     for (KGroundTile tile; walker.Next(tile);) Check(++tiles <= region.groundTileCount);
     for (uint32_t i = 0; i < region.objectHeader.count; ++i) Check(region.objects[i].name[127] == 0);
+    Check(region.groundRecordCount <= kMaxRegionGroundRecords);
+    CheckGroundOrder(region);
+}
+
+// Ground records past what a region keeps, in no order, many reaching
+// into the right and lower neighbours: the files that stalled the loader.
+GroundSectionFields UnsortedGround(uint32_t records) {
+    GroundSectionFields ground;
+    for (uint32_t i = 0; i < records; ++i) {
+        GroundRecordFields r;
+        r.x = 5120 + int32_t(i * 37 % 560), r.y = 10240 + int32_t(i * 7919 % 1100);
+        r.width = uint16_t(16 + i % 64), r.height = uint16_t(8 + i % 32);
+        r.name = i % 2 ? "a.spr" : "b.spr";
+        r.layer = uint8_t(7 - i % 8), r.order = int16_t(i % 3 == 0 ? -int(i % 5) : int(i % 4));
+        r.kind = uint8_t(i % 9);
+        ground.records.push_back(r);
+    }
+    return ground;
 }
 
 }  // namespace
@@ -66,12 +98,16 @@ LUMIVA_FUZZ_SEEDS(place_region_file) {
     objects.objects.resize(3);
     objects.flats = 1, objects.points = 2;
     objects.lights.resize(1);
+    GeneratedMapFields crowded = map;
+    crowded.groundRecords = int(kMaxRegionGroundRecords) + 300;
     return {
         {"generated", GenerateRegionFile(map, 10, 10)},
         {"nine-sections", WriteRegionFile(nine)},
         {"ground-and-objects", BuildRegionFile({std::nullopt, ground, objects})},
         {"empty-table", WriteRegionFile({})},
         {"cut", Truncated(GenerateRegionFile(map, 10, 10), 300)},
+        {"many-ground-records", GenerateRegionFile(crowded, 10, 10)},
+        {"unsorted-ground", BuildRegionFile({std::nullopt, UnsortedGround(kMaxRegionGroundRecords + 40), objects})},
     };
 }
 
@@ -113,6 +149,8 @@ LUMIVA_FUZZ_TARGET(place_region_file, data, size) {
     uint32_t copies = 0;
     for (uint32_t i = 0; i < loose->groundRecordCount; ++i) copies += loose->groundRecords[i].kind == 7;
     Check(copies == shared);
+    CheckGroundOrder(*loose);
+    CheckGroundOrder(*packed);
 
     KActiveWindow window;
     window.centreX = 10, window.centreY = 10;

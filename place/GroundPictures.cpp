@@ -81,6 +81,7 @@ void KScenePlace::BuildRegionGroundPicture(KSceneRegion& region, bool force) {
         CopyName(picture.fileName, tile.name, sizeof tile.name);
         picture.frame = int16_t(tile.frame);
     }
+    if (region.groundRecords) m_groundRecordWork += region.groundRecordCount;
     for (uint32_t i = 0; region.groundRecords && i < region.groundRecordCount; ++i) {
         KRegionGroundRecord record;
         std::memcpy(&record, &region.groundRecords[i], sizeof record);

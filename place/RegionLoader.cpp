@@ -126,10 +126,15 @@ bool KScenePlace::KeepRegionRead(const RegionJob& job, KSceneRegion& staging, in
     if (index >= 0 && m_ordered[index] == &region) AdvanceRequestIndex(index);
     region.TakeReadData(staging);
     region.state = kRegionLoaded;
+    // Both ways with each loaded neighbour: at most a merge of two bounded,
+    // sorted arrays each (the read sorted them), so the table lock the
+    // host's thread takes is held briefly whatever the files hold.
+    uint64_t work = region.groundRecordCount;
     for (int j = 0; j < k; ++j) {
-        ShareNeighbourGround(region, m_ordered[j]);
-        ShareNeighbourGround(*m_ordered[j], &region);
+        work += ShareNeighbourGround(region, m_ordered[j]);
+        work += ShareNeighbourGround(*m_ordered[j], &region);
     }
+    m_groundRecordWork += work;
     if (k >= kFirstRegionsLoaded) {
         // Only the request the wait was set for ends it.
         if (m_requestStamp >= m_waitRequest) SetWaitForRegions(false);

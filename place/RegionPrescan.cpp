@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "place/DataFile.h"
 #include "place/GroundTileWalker.h"
 #include "place/PakPreload.h"
+#include "place/RegionGroundBound.h"
 #include "place/RegionSource.h"
 #include "place/RegionSections.h"
 
@@ -42,7 +44,9 @@ bool ReadRegionGroundNames(KDataFile& file, uint32_t length) {
     KGroundTileWalker tiles(view.tiles, view.tileBytes, view.tileCount);
     for (KGroundTile tile; tiles.Next(tile);) QueuePakPreload(tile.name);
     char name[128];
-    for (uint32_t i = 0; i < view.recordCount; ++i)
+    // Records the reader will refuse are never drawn: their pictures are not loaded.
+    const uint32_t kept = std::min(view.recordCount, kMaxRegionGroundRecords);
+    for (uint32_t i = 0; i < kept; ++i)
         QueuePakPreload(GroundRecordName(view.records + size_t(i) * kGroundRecordBytes, name));
     return true;
 }

@@ -1,5 +1,6 @@
 #include "place/RegionReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -9,6 +10,7 @@
 #include "place/ByteCursor.h"
 #include "place/DataFile.h"
 #include "place/GroundPicture.h"
+#include "place/RegionGroundBound.h"
 #include "place/RegionObjectBound.h"
 #include "place/RegionSections.h"
 #include "place/RegionSource.h"
@@ -60,7 +62,7 @@ void ReadSection(KSceneRegion& region, KDataFile& file, const KRegionSectionTabl
         if (section == kObstacleSection) ReadRegionObstacles(region, nullptr, 0);
         return;
     }
-    if (section == kGroundSection) ReadRegionGround(region, file, length, problem);
+    if (section == kGroundSection) ReadRegionGround(region, file, length, problem, refused);
     if (section == kObjectSection) ReadRegionObjects(region, file, length, problem, refused);
     if (section == kObstacleSection) ReadRegionObstacles(region, &file, length, problem);
 }
@@ -73,25 +75,12 @@ std::tuple<uint8_t, int16_t, int32_t, uint8_t> GroundKey(const KRegionGroundReco
     return {layer, order, y, kind};
 }
 
-// Into an array with room for one more.
-void InsertSorted(KRegionGroundRecord* records, uint32_t count, const KRegionGroundRecord& record) {
-    uint32_t at = count;
-    while (at > 0 && GroundKey(record) < GroundKey(records[at - 1])) {
-        records[at] = records[at - 1];
-        --at;
-    }
-    records[at] = record;
-}
+bool GroundKeyLess(const KRegionGroundRecord& a, const KRegionGroundRecord& b) { return GroundKey(a) < GroundKey(b); }
 
-bool GrowGroundRecords(KSceneRegion& region, uint32_t more) {
-    const uint64_t total = uint64_t(region.groundRecordCount) + more;
-    if (total > UINT32_MAX) return false;
-    auto grown = NewArray<KRegionGroundRecord>(total);
-    if (!grown) return false;
-    if (region.groundRecordCount)
-        std::memcpy(grown.get(), region.groundRecords.get(), sizeof(KRegionGroundRecord) * region.groundRecordCount);
-    region.groundRecords = std::move(grown);
-    return true;
+// Stable: records of equal key keep the order they came in, as inserting
+// them one at a time after their equals would leave them.
+void SortGroundRecords(KRegionGroundRecord* records, uint32_t count) {
+    std::stable_sort(records, records + count, GroundKeyLess);
 }
 
 bool Overlaps(const KRegionGroundRecord& r, const KSceneRegion& region) {
@@ -117,7 +106,12 @@ bool ReadRegionFileData(KSceneRegion& region, const char* folder) {
         const char* problem = nullptr;
         KRegionSectionTable table;
         ReadRegionSectionTable(*file, table, &problem);
-        ReadSection(region, *file, table, kGroundSection, &problem);
+        uint32_t refusedGround = 0;
+        ReadSection(region, *file, table, kGroundSection, &problem, &refusedGround);
+        if (refusedGround)
+            g_DebugLog("[Scene]Region file %s%s holds %u ground records: %u kept, %u refused", source.Path(),
+                       source.Packed() ? " (packed)" : "", region.groundRecordCount + refusedGround,
+                       region.groundRecordCount, refusedGround);
         uint32_t refused = 0;
         ReadSection(region, *file, table, kObjectSection, &problem, &refused);
         if (refused)
@@ -167,7 +161,8 @@ bool ReadRegionObstacles(KSceneRegion& region, KDataFile* file, uint32_t length,
     return true;
 }
 
-bool ReadRegionGround(KSceneRegion& region, KDataFile& file, uint32_t length, const char** problem) {
+bool ReadRegionGround(KSceneRegion& region, KDataFile& file, uint32_t length, const char** problem,
+                      uint32_t* refused) {
     DropGround(region);
     const std::unique_ptr<uint8_t[]> bytes = ReadSectionBytes(file, length, problem);
     KGroundSectionView view;
@@ -181,18 +176,23 @@ bool ReadRegionGround(KSceneRegion& region, KDataFile& file, uint32_t length, co
         region.groundTileBytes = uint32_t(view.tileBytes);
         region.groundTileCount = view.tileCount;
     }
-    if (view.recordCount > 0) {
-        auto records = NewArray<KRegionGroundRecord>(view.recordCount);
+    const uint32_t kept = std::min(view.recordCount, kMaxRegionGroundRecords);
+    if (kept < view.recordCount && refused) *refused = view.recordCount - kept;
+    if (kept > 0) {
+        auto records = NewArray<KRegionGroundRecord>(kept);
         if (!records) {
             DropGround(region);
             return NoteProblem(problem, "no memory for ground"), false;
         }
-        for (uint32_t i = 0; i < view.recordCount; ++i) {
+        for (uint32_t i = 0; i < kept; ++i) {
             DecodeGroundRecord(view.records + size_t(i) * kGroundRecordBytes, records[i]);
             records[i].kind = kOwnGroundRecord;
         }
+        // Sorted here, on the loader's own record with no lock held, so a
+        // neighbour's records merge in under the table lock in one pass.
+        SortGroundRecords(records.get(), kept);
         region.groundRecords = std::move(records);
-        region.groundRecordCount = view.recordCount;
+        region.groundRecordCount = kept;
     }
     return true;
 }
@@ -245,31 +245,56 @@ bool ReadRegionObjects(KSceneRegion& region, KDataFile& file, uint32_t length, c
     return complete;
 }
 
-void ShareNeighbourGround(KSceneRegion& region, const KSceneRegion* neighbour) {
-    if (!neighbour || neighbour == &region) return;
+uint64_t ShareNeighbourGround(KSceneRegion& region, const KSceneRegion* neighbour) {
+    if (!neighbour || neighbour == &region) return 0;
     const int64_t dx = int64_t(neighbour->rx) - region.rx, dy = int64_t(neighbour->ry) - region.ry;
-    if (dx < -1 || dx > 1 || dy < -1 || dy > 1) return;
+    if (dx < -1 || dx > 1 || dy < -1 || dy > 1) return 0;
     const int direction = int(dx * 3 + dy + 4);
-    if (region.neighbourBits & (1u << direction)) return;
+    if (region.neighbourBits & (1u << direction)) return 0;
     region.neighbourBits |= 1u << direction;
 
+    const uint32_t held = region.groundRecords ? region.groundRecordCount : 0;
+    const uint32_t room = held < kMaxRegionGroundHeld ? kMaxRegionGroundHeld - held : 0;
+    const uint32_t scanned = neighbour->groundRecords ? neighbour->groundRecordCount : 0;
     uint32_t reaching = 0;
-    for (uint32_t i = 0; i < neighbour->groundRecordCount; ++i) {
+    for (uint32_t i = 0; i < scanned && reaching < room; ++i) {
         const KRegionGroundRecord& r = neighbour->groundRecords[i];
         if (r.kind == kOwnGroundRecord && Overlaps(r, region)) ++reaching;
     }
-    if (reaching == 0 || !GrowGroundRecords(region, reaching)) return;
-    for (uint32_t i = 0; i < neighbour->groundRecordCount; ++i) {
+    if (reaching == 0) return scanned;
+    auto copies = NewArray<KRegionGroundRecord>(reaching);
+    auto merged = NewArray<KRegionGroundRecord>(uint64_t(held) + reaching);
+    if (!copies || !merged) return scanned;
+    for (uint32_t i = 0, taken = 0; taken < reaching; ++i) {
         KRegionGroundRecord copy = neighbour->groundRecords[i];
         if (copy.kind != kOwnGroundRecord || !Overlaps(copy, region)) continue;
         copy.kind = uint8_t(direction);
-        InsertSorted(region.groundRecords.get(), region.groundRecordCount++, copy);
+        copies[taken++] = copy;
     }
+    // The neighbour's records are sorted already unless a caller filled
+    // them by hand; either way its copies end in key order. On equal keys
+    // the region's records come first, as each copy would have gone after
+    // its equals.
+    SortGroundRecords(copies.get(), reaching);
+    const KRegionGroundRecord* own = region.groundRecords.get();
+    std::merge(own, own + held, copies.get(), copies.get() + reaching, merged.get(), GroundKeyLess);
+    region.groundRecords = std::move(merged);
+    region.groundRecordCount = held + reaching;
     if (region.groundPicture) region.groundPicture->built = 0;
+    return uint64_t(scanned) + reaching + held + reaching;
 }
 
 bool InsertGroundRecord(KSceneRegion& region, const KRegionGroundRecord& record) {
-    if (!GrowGroundRecords(region, 1)) return false;
-    InsertSorted(region.groundRecords.get(), region.groundRecordCount++, record);
+    const uint32_t held = region.groundRecords ? region.groundRecordCount : 0;
+    if (held >= kMaxRegionGroundHeld) return false;
+    auto grown = NewArray<KRegionGroundRecord>(uint64_t(held) + 1);
+    if (!grown) return false;
+    const KRegionGroundRecord* own = region.groundRecords.get();
+    const KRegionGroundRecord* at = std::upper_bound(own, own + held, record, GroundKeyLess);
+    std::copy(own, at, grown.get());
+    grown[at - own] = record;
+    std::copy(at, own + held, grown.get() + (at - own) + 1);
+    region.groundRecords = std::move(grown);
+    region.groundRecordCount = held + 1;
     return true;
 }

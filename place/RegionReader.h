@@ -30,9 +30,13 @@ bool ReadRegionFile(KSceneRegion& region, const char* folder);
 // Obstacles: a section of 2048 bytes or more fills both grids; anything
 // else (or no file) zeroes them.
 bool ReadRegionObstacles(KSceneRegion& region, KDataFile* file, uint32_t length, const char** problem = nullptr);
-// Ground tiles and records; the records get kind 4. False (no ground)
-// when the section is damaged or memory runs out.
-bool ReadRegionGround(KSceneRegion& region, KDataFile& file, uint32_t length, const char** problem = nullptr);
+// Ground tiles and records; the records get kind 4 and are sorted by
+// (layer, order, y, kind), equal keys in file order. False (no ground)
+// when the section is damaged or memory runs out. Records past
+// kMaxRegionGroundRecords are refused (RegionGroundBound.h); their number
+// goes to `refused`, which is left alone when none is.
+bool ReadRegionGround(KSceneRegion& region, KDataFile& file, uint32_t length, const char** problem = nullptr,
+                      uint32_t* refused = nullptr);
 // Object and light records; flat records get their cache words reset.
 // False (no objects) when the section is damaged or memory runs out.
 // Records past kMaxRegionObjects are refused (RegionObjectBound.h); their
@@ -42,8 +46,13 @@ bool ReadRegionObjects(KSceneRegion& region, KDataFile& file, uint32_t length, c
 
 // Called both ways for a region and each loaded neighbour: the neighbour's
 // own ground records that reach into the region are copied in once per
-// direction, with the direction code as their kind.
-void ShareNeighbourGround(KSceneRegion& region, const KSceneRegion* neighbour);
+// direction, with the direction code as their kind, and merged into the
+// region's sorted records in one pass (a copy goes after the records of
+// an equal key). Copies that would take the region past
+// kMaxRegionGroundHeld are not taken. Gives the number of records read and
+// written, the work a loader's completion step counts.
+uint64_t ShareNeighbourGround(KSceneRegion& region, const KSceneRegion* neighbour);
 // Keeps the records sorted by (layer, order, y, kind); a record goes after
-// those with an equal key. False when the array cannot grow.
+// those with an equal key. False when the array cannot grow or the region
+// holds kMaxRegionGroundHeld records.
 bool InsertGroundRecord(KSceneRegion& region, const KRegionGroundRecord& record);

@@ -183,6 +183,9 @@ public:
     const std::vector<KRegionObjectRecord*>& FlatObjects() const { return m_flatObjects; }
     const KSceneObjectTree& ObjectTree() const { return m_tree; }
     bool GroundDirty() const { return m_groundDirty.load() != 0; }
+    // Ground records the place has read, sorted, merged and drawn since it
+    // was made: what loading and painting ground cost, in records, not time.
+    uint64_t GroundRecordWork() const { return m_groundRecordWork.load(); }
 
     // --- Painting ---
     // Composes every active region's ground picture (under the table lock).
@@ -328,6 +331,7 @@ private:
     void MoveViewRect();
 
     std::atomic<uint32_t> m_groundDirty{0};
+    std::atomic<uint64_t> m_groundRecordWork{0};
     KPlaceGroundPicture m_ground[kGroundPictureCount];
     KPrimPicture m_scenePicture{};
     DWORD m_sceneImage = 0;

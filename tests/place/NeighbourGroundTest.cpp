@@ -2,12 +2,15 @@
 // neighbour they reach, once per direction, in the order painting needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "place/GroundPicture.h"
+#include "place/RegionGroundBound.h"
 #include "place/RegionReader.h"
 #include "place/SceneRegion.h"
 
@@ -37,6 +40,30 @@ std::vector<std::string> Names(const KSceneRegion& region) {
     for (uint32_t i = 0; i < region.groundRecordCount; ++i)
         names.push_back(std::string(region.groundRecords[i].name) + "/" + std::to_string(region.groundRecords[i].kind));
     return names;
+}
+
+// Region (10, 10)'s origin.
+constexpr int32_t kX0 = 5120, kY0 = 10240;
+
+std::tuple<int, int, int32_t, int> Key(const KRegionGroundRecord& r) {
+    const int32_t y = r.y;
+    const int16_t order = r.order;
+    return {r.layer, order, y, r.kind};
+}
+
+// Records of region (rx, 10), named from `first`
+// on; those of region 11 stand 100 units to the left, so some reach back
+// into region 10.
+std::vector<KRegionGroundRecord> Records(uint32_t count, int32_t rx, uint32_t first = 0) {
+    std::vector<KRegionGroundRecord> records;
+    for (uint32_t i = first; i < first + count; ++i) {
+        const std::string name = "g" + std::to_string(i);
+        // Keys that fall out of order and repeat.
+        records.push_back(Record(name.c_str(), kX0 + int32_t(i % 400) + (rx - 10) * 512 - (rx == 11 ? 100 : 0),
+                                 kY0 + int32_t((i * 7919) % 900), 32, 16, uint8_t(2 - i % 3),
+                                 int16_t(i % 5 == 0 ? 3 : -int16_t(i % 4))));
+    }
+    return records;
 }
 
 // Region (10, 10) covers x 5120..5631 and y 10240..11263. Edges touch
@@ -149,6 +176,66 @@ TEST(NeighbourGroundTest, NothingSharedLeavesThePictureBuilt) {
     ShareNeighbourGround(region, &neighbour);
     EXPECT_EQ(picture.built, 1);
     EXPECT_EQ(region.groundRecordCount, 0u);
+}
+
+// The merge must leave the records exactly where inserting the copies one
+// at a time after their equals would: the order a region's picture is
+// drawn in. Many equal keys, unsorted neighbours, either side empty.
+TEST(NeighbourGroundTest, MergingGivesTheOrderOfInsertingOneAtATime) {
+    struct Case {
+        uint32_t own, theirs;
+    };
+    for (const Case c : {Case{0, 300}, Case{300, 0}, Case{1, 1}, Case{257, 700}, Case{1024, 1024}}) {
+        SCOPED_TRACE(std::to_string(c.own) + " own, " + std::to_string(c.theirs) + " theirs");
+        std::vector<KRegionGroundRecord> own = Records(c.own, 10);
+        std::stable_sort(own.begin(), own.end(), [](auto& a, auto& b) { return Key(a) < Key(b); });
+        const std::vector<KRegionGroundRecord> theirs = Records(c.theirs, 11, 5000);
+        KSceneRegion merged, inserted, right;
+        Place(merged, 10, 10, own);
+        Place(inserted, 10, 10, own);
+        Place(right, 11, 10, theirs);
+        ShareNeighbourGround(merged, &right);
+        for (KRegionGroundRecord r : theirs) {
+            const int32_t x = r.x;
+            if (x >= kX0 + 512) continue;  // reaches no further than its own region
+            r.kind = 7;
+            ASSERT_TRUE(InsertGroundRecord(inserted, r));
+        }
+        EXPECT_EQ(Names(merged), Names(inserted));
+    }
+}
+
+// A region holds at most kMaxRegionGroundHeld records with its neighbours'
+// copies, and the work of a merge is linear in the records, not their
+// square: today's neighbours of crowded regions stalled the table lock.
+TEST(NeighbourGroundTest, CopiesStopAtTheHeldBoundAndTheWorkIsLinear) {
+    KSceneRegion region, right, below;
+    Place(region, 10, 10, Records(kMaxRegionGroundRecords, 10));
+    std::vector<KRegionGroundRecord> reach = Records(kMaxRegionGroundRecords, 11, 7000);
+    for (KRegionGroundRecord& r : reach) r.x = kX0 + 500;  // every one reaches region 10
+    Place(right, 11, 10, reach);
+    std::vector<KRegionGroundRecord> low = Records(8, 10, 9000);
+    for (KRegionGroundRecord& r : low) r.y = kY0 + 1000;  // region (10, 11)'s, reaching up into region 10
+    Place(below, 10, 11, low);
+
+    const uint64_t work = ShareNeighbourGround(region, &right);
+    ASSERT_EQ(region.groundRecordCount, kMaxRegionGroundHeld);
+    EXPECT_LE(work, 4ull * kMaxRegionGroundHeld);
+
+    // Filled to the bound by hand: nothing more is taken, the bit is set.
+    std::vector<KRegionGroundRecord> full = Records(kMaxRegionGroundHeld, 10);
+    Place(region, 10, 10, full);
+    ShareNeighbourGround(region, &below);
+    EXPECT_EQ(region.groundRecordCount, kMaxRegionGroundHeld);
+    EXPECT_NE(region.neighbourBits & 1u << 5, 0u);
+    EXPECT_FALSE(InsertGroundRecord(region, full[0]));
+    EXPECT_EQ(region.groundRecordCount, kMaxRegionGroundHeld);
+
+    // Near the bound: only the room left is taken.
+    Place(region, 10, 10, Records(kMaxRegionGroundHeld - 3, 10));
+    region.neighbourBits = 0;
+    ShareNeighbourGround(region, &below);
+    EXPECT_EQ(region.groundRecordCount, kMaxRegionGroundHeld);
 }
 
 }  // namespace
