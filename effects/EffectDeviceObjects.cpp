@@ -32,6 +32,11 @@ void InvalidateEffectDeviceObjects() {
     for (KStaticMesh* mesh : Tracked<KStaticMesh>()) mesh->ReleaseBuffers();
 }
 
+void ForgetEffectDevice() {
+    for (KParticleSystem* system : Tracked<KParticleSystem>()) system->ReleaseDeviceObjects();
+    for (KStaticMesh* mesh : Tracked<KStaticMesh>()) mesh->DetachDevice();
+}
+
 void RestoreEffectDeviceObjects() {
     for (KStaticMesh* mesh : Tracked<KStaticMesh>()) mesh->RestoreBuffers();
 }

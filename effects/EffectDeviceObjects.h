@@ -16,3 +16,9 @@ void ForgetDeviceObjects(KStaticMesh* mesh);
 // Render, meshes in RestoreEffectDeviceObjects.
 void InvalidateEffectDeviceObjects();
 void RestoreEffectDeviceObjects();
+// The device goes with its shell. Particle systems outlive it: they give
+// back their buffers and texture of it, grow buffers again on the next
+// shell's device and draw untextured until given a texture of that one.
+// Static meshes are of the device: each gives back all it holds and stays
+// empty, and a later shell refuses to draw it.
+void ForgetEffectDevice();

@@ -185,6 +185,9 @@ public:
     // The default-pool buffers go before a device reset; the next Render
     // grows them again.
     void ReleaseBuffers();
+    // Buffers and texture, which are of the device; the emitter and the
+    // affectors stay.
+    void ReleaseDeviceObjects();
 
     std::list<KParticleAffector*> affectors;
     KParticleEmitter* emitter = nullptr;

@@ -120,6 +120,11 @@ void KStaticMesh::Release() {
     m_lastIndices.clear();
 }
 
+void KStaticMesh::DetachDevice() {
+    Release();
+    device = nullptr;
+}
+
 // A mesh that cannot get its buffers back draws nothing until it is filled
 // again.
 void KStaticMesh::RestoreBuffers() {

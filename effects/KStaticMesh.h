@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "draw2d/render/VertexBuilders.h"
+#include "scene/LiveHandles.h"
 
 class IKStaticMesh {
 public:
@@ -48,6 +49,9 @@ public:
     // vertices and indices.
     void ReleaseBuffers();
     void RestoreBuffers();
+    // The device is going with its shell: everything made on it is given
+    // back and the mesh keeps no device, so it stays empty from then on.
+    void DetachDevice();
 
     D3DXVECTOR3 boxMin{0, 0, 0};
     D3DXVECTOR3 boxMax{0, 0, 0};
@@ -64,4 +68,5 @@ private:
     HRESULT CreateBuffers();
     std::vector<uint8_t> m_lastVertices;
     std::vector<uint8_t> m_lastIndices;
+    KLiveMark<KStaticMesh> m_live{this};
 };

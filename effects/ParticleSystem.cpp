@@ -88,12 +88,16 @@ void KParticleSystem::ReleaseBuffers() {
     ReleaseAndNull(indexBuffer);
 }
 
+void KParticleSystem::ReleaseDeviceObjects() {
+    ReleaseBuffers();
+    ReleaseAndNull(texture);
+}
+
 void KParticleSystem::ReleaseResources() {
     delete emitter;
     emitter = nullptr;
     ClearAffectors();
-    ReleaseBuffers();
-    ReleaseAndNull(texture);
+    ReleaseDeviceObjects();
 }
 
 // The system owns the texture it is given: a different one replaces (and

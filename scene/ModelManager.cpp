@@ -9,7 +9,12 @@
 #include "scene/KMaterial.h"
 #include "scene/KMesh.h"
 #include "scene/KModel.h"
+#include "lumiva/IK3DEffectNode.h"
+#include "lumiva/IK3DSceneNode.h"
+#include "scene/KModelProxy.h"
+#include "scene/LiveHandles.h"
 #include "shape/KShapeInstance.h"
+#include "textures/TextureManager.h"
 
 KMutex g_ModelMapLock;
 KMutex g_MaterialMapLock;
@@ -24,7 +29,16 @@ KModelManager g_ModelManager;
 
 KModelManager* g_pModelManager = &g_ModelManager;
 
-KModelManager::KModelManager() = default;
+// The records freed at the manager's end give textures back and leave the
+// live sets of nodes and handles. Objects of static storage go in the
+// reverse order of their making, so what they give back into is made
+// here, before the manager, whatever the process did before it ends.
+KModelManager::KModelManager() {
+    ModuleTextureManager();
+    LiveObjects<IK3DSceneNode>();
+    LiveObjects<IK3DEffectNode>();
+    LiveObjects<KModelProxy>();
+}
 
 KModelManager::~KModelManager() { ReleaseAll(); }
 

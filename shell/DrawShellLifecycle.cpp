@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "lumiva/basrel/DebugLog.h"
+#include "effects/EffectDeviceObjects.h"
 #include "effects/KDebugMeshSet.h"
 #include "effects/KLightningCache.h"
 #include "place/PakPreload.h"
@@ -179,6 +180,9 @@ void KDrawShell::ShutDown() {
     DeleteDeviceObjects();
     // Definitions the host never unloaded hold textures of this device.
     LightningCache().DestroyAllLightning();
+    // Particle systems and static meshes the host keeps hold buffers and
+    // textures of this device.
+    ForgetEffectDevice();
     DebugMeshSet().SetDevice(nullptr);
     // Models, effects and textures outlive the shell; a second shell's
     // factories called before its Create must not build on this device.

@@ -1,9 +1,11 @@
 // The end of the module's life, at process exit or when the host closes the
 // library, with whatever the host left alive. The module-wide objects are
-// built at load in an order the linker chooses and destroyed in the reverse
-// of it, and some give back into others (the model manager's materials
-// into the texture manager, the loader threads read through the managers),
-// so their destructors alone cannot be trusted with what is still held.
+// destroyed in the reverse of their making. The model manager makes the
+// texture manager and the live sets its records give back into before
+// itself, so a process that never made a shell ends cleanly on that order
+// alone. A shell brings more (the place's loader threads read through the
+// managers, lightning definitions hold textures of its device), so their
+// destructors alone cannot be trusted with what is still held.
 // A teardown armed once the host starts the module runs before every one of
 // them and empties them in a defined order: the place's threads stopped,
 // then the lightning definitions and the model records, whose textures and

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "basrel/HostIntegers.h"
+#include "lumiva/basrel/DebugLog.h"
 #include "effects/KStaticMesh.h"
 #include "scene/KModel.h"
 #include "scene/KModelProxy.h"
@@ -110,9 +111,19 @@ KMesh* MeshOf(KModelProxy* handle) {
 
 }  // namespace
 
+// A mesh of an earlier shell's device, given back at that shell's Release,
+// or one the module never made, is refused before anything of it is read.
 /* 166 */ void KDrawShell::RenderTimedPass(KStaticMesh* mesh, int x, int y, int width, int height) {
     IDirect3DDevice9* device = GetDevice();
     if (!device || !mesh || width <= 0 || height <= 0) return;
+    if (!LiveObjects<KStaticMesh>().Holds(mesh)) {
+        g_DebugLog("[Scene]DrawPrimitives: not a static mesh of this module");
+        return;
+    }
+    if (mesh->device != device) {
+        g_DebugLog("[Scene]DrawPrimitives: a static mesh not of this shell's device");
+        return;
+    }
     SavedView saved(device);
     saved.SetDepthStates();
     D3DXMATRIX world;

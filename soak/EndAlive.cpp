@@ -3,6 +3,7 @@
 // out of its main loop or simply returns from main does.
 //
 //   lumiva-end-alive[-dlopen] released-shell|live-shell [--dlclose]
+//   lumiva-end-alive model-without-shell
 //
 // The demo's whole scene (the place with its loader threads, models,
 // effects, lightning, particles, a beam and a ribbon) is loaded and drawn
@@ -11,6 +12,11 @@
 // back), or nothing is given back at all ("live-shell"). The program then
 // returns from main; with --dlclose (the dlopen build only) the module is
 // closed first, with everything still alive.
+//
+// "model-without-shell" (linked in only) never makes a shell: it loads a
+// model with its mesh and material through the module's model manager on
+// a device of its own and ends with exit(0), so the module-wide managers
+// go at exit with records that give textures back into one another.
 //
 // The handles the host keeps stay in globals of the host, where the leak
 // checker sees them: what a host holds at exit is the host's, not a leak of
@@ -27,6 +33,9 @@
 #include <fstream>
 #include <string>
 
+#include "DdsWriter.h"
+#include "MaterialFileWriter.h"
+#include "MeshFileWriter.h"
 #include "d3d9/Control.h"
 #include "host/ClientScene.h"
 #include "host/ClientScreen.h"
@@ -42,8 +51,14 @@
 
 #include "lumiva/LumivaExports.h"
 #else
+#include "scene/KModel.h"
+#include "scene/KModelManager.h"
 #include "shell/ModuleExports.h"
+#include "tests/support/WindowedDevice.h"
+#include "textures/TextureManager.h"
 #endif
+
+class KModel;
 
 namespace {
 
@@ -54,6 +69,9 @@ constexpr int kFrames = 6;
 
 // What the host still holds when it ends.
 struct Held {
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    KModel* model = nullptr;
     IKDrawShell* shell = nullptr;
     IScenePlace* place = nullptr;
     ClientScreen* hud = nullptr;
@@ -76,11 +94,19 @@ struct UnloadCheck {
 };
 [[gnu::init_priority(101)]] UnloadCheck g_unloadCheck;
 
-bool ParseArguments(int argc, char** argv, bool* releaseShell, bool* closeModule) {
+enum class Ending { kReleasedShell, kLiveShell, kModelWithoutShell };
+
+bool ParseArguments(int argc, char** argv, Ending* ending, bool* closeModule) {
     if (argc < 2) return false;
     const std::string how = argv[1];
+#ifndef LUMIVA_END_ALIVE_DLOPEN
+    if (how == "model-without-shell") {
+        *ending = Ending::kModelWithoutShell;
+        return argc == 2;
+    }
+#endif
     if (how != "released-shell" && how != "live-shell") return false;
-    *releaseShell = how == "released-shell";
+    *ending = how == "released-shell" ? Ending::kReleasedShell : Ending::kLiveShell;
     *closeModule = argc == 3 && std::strcmp(argv[2], "--dlclose") == 0;
 #ifndef LUMIVA_END_ALIVE_DLOPEN
     if (*closeModule) return false;
@@ -127,12 +153,75 @@ IScenePlace* MakePlace() {
 #endif
 }
 
+#ifndef LUMIVA_END_ALIVE_DLOPEN
+// A mesh with its common ground shadow and a material with one loaded
+// texture: both hold records of the texture manager.
+bool WriteModelFiles(const fs::path& root) {
+    std::error_code error;
+    fs::create_directories(root / "model" / "texture", error);
+    dds::File skin;
+    skin.width = skin.height = 4;
+    skin.format = dds::Masks(dds::kRgb | dds::kAlphaPixels, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    skin.data.assign(4 * 4 * 4, 0x80);
+    meshfile::File mesh;
+    mesh.blocks.push_back(meshfile::GridBlock(2, 2));
+    mtlfile::File material;
+    mtlfile::Record record;
+    mtlfile::Stage stage;
+    stage.textureName = "art\\skin.dds";
+    record.stages.push_back(stage);
+    material.records.push_back(record);
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream out(root / "model" / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return bool(out);
+    };
+    return write("hero.mesh", meshfile::Write(mesh)) && write("hero.mtl", mtlfile::Write(material)) &&
+           write("texture/skin.dds", dds::Write(skin));
+}
+
+// The model manager on the program's own device, as a tool that only
+// shows models would use it; then the process ends at once.
+[[noreturn]] void EndWithModelWithoutShell(const fs::path& root) {
+    if (!WriteModelFiles(root)) {
+        std::fprintf(stderr, "lumiva-end-alive: cannot write the model files into %s\n", root.c_str());
+        std::exit(1);
+    }
+    const HWND window = g_GetMainHWnd();
+    g_held.d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp = WindowedTestParametersWithDepth(window, kWidth, kHeight);
+    if (!g_held.d3d || g_held.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                                D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &g_held.device) != D3D_OK) {
+        std::fprintf(stderr, "lumiva-end-alive: no device\n");
+        std::exit(1);
+    }
+    if (!g_pTextureManager->Init(g_held.device, 1, 0) || g_pModelManager->SetDevice(g_held.device) != 0 ||
+        g_pModelManager->CreateEmptyModel(&g_held.model) != 0) {
+        std::fprintf(stderr, "lumiva-end-alive: no model manager\n");
+        std::exit(1);
+    }
+    KModelRecord* record = g_held.model->ownRecord;
+    if (g_pModelManager->LoadModel(record, "\\model\\hero.mesh") != 0 ||
+        g_pModelManager->LoadMaterial(record, "\\model\\hero.mtl") != 0 ||
+        g_pModelManager->InitMaterial(record, "\\model\\hero.mtl") != 0 || g_pTextureManager->GetLoadedCount() == 0) {
+        std::fprintf(stderr, "lumiva-end-alive: the model did not load\n");
+        std::exit(1);
+    }
+    std::error_code error;
+    fs::remove_all(root, error);
+    std::printf("lumiva-end-alive: ended with a model and no shell\n");
+    std::fflush(stdout);
+    std::exit(0);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool releaseShell = false, closeModule = false;
-    if (!ParseArguments(argc, argv, &releaseShell, &closeModule)) {
-        std::fprintf(stderr, "usage: lumiva-end-alive released-shell|live-shell [--dlclose]\n");
+    Ending ending = Ending::kLiveShell;
+    bool closeModule = false;
+    if (!ParseArguments(argc, argv, &ending, &closeModule)) {
+        std::fprintf(stderr, "usage: lumiva-end-alive released-shell|live-shell [--dlclose] | model-without-shell\n");
         return 2;
     }
     const char* base = std::getenv("LUMIVA_TEST_TMP");
@@ -147,6 +236,10 @@ int main(int argc, char** argv) {
     g_SetRootPath(root.c_str());
     g_SetMainHWnd(CreateWindowExA(0, "LumivaEndAlive", "Lumiva", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
                                   nullptr, nullptr, nullptr, nullptr));
+#ifndef LUMIVA_END_ALIVE_DLOPEN
+    if (ending == Ending::kModelWithoutShell) EndWithModelWithoutShell(root);
+#endif
+    const bool releaseShell = ending == Ending::kReleasedShell;
 
     g_held.shell = MakeShell();
     if (!g_held.shell || !g_held.shell->Create(kWidth, kHeight, 0, 0, 0)) {

@@ -9,8 +9,6 @@ namespace {
 constexpr size_t kNameMapBuckets = 900;
 constexpr size_t kRemapBuckets = 100;
 
-KTextureManager g_TextureManager;
-
 void LowerCase(std::string* text) {
     for (char& c : *text) c = char(std::tolower(static_cast<unsigned char>(c)));
 }
@@ -27,7 +25,12 @@ bool ApplyNameRemap(std::string* path) {
 }  // namespace
 
 std::unordered_map<std::string, std::string> g_TextureNameRemap(kRemapBuckets);
-KTextureManager* g_pTextureManager = &g_TextureManager;
+KTextureManager& ModuleTextureManager() {
+    static KTextureManager manager;
+    return manager;
+}
+
+KTextureManager* g_pTextureManager = &ModuleTextureManager();
 
 KTextureManagerBase::~KTextureManagerBase() = default;
 
@@ -206,7 +209,7 @@ DWORD KTextureManager::GetLoadedCount() { return m_loadedCount; }
 DWORD KTextureManager::GetTotalBytes() { return m_totalBytes; }
 
 void ResetTextureManagerForTests() {
-    KTextureManager& manager = g_TextureManager;
+    KTextureManager& manager = ModuleTextureManager();
     manager.DeleteAllRecords(true);
     manager.m_device = nullptr;
     manager.m_useA8R8G8B8 = 1;

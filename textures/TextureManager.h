@@ -100,6 +100,11 @@ private:
     friend void ResetTextureManagerForTests();
 };
 
+// The module's one texture manager, made at its first use. An object that
+// gives textures back at its own end makes it first (the model manager
+// does, in its constructor), so at exit or unload it goes after them.
+KTextureManager& ModuleTextureManager();
+
 extern KTextureManager* g_pTextureManager;
 
 // Name to name; LoadTexture and the model manager look lower-cased paths up

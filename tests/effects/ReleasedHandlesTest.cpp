@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "A3eWriter.h"
+#include "JpegWriter.h"
 #include "effects/BeamFixture.h"
 #include "effects/KChannelMagic.h"
 #include "effects/KLightningCache.h"
 #include "effects/KLightningSet.h"
 #include "effects/KParticleSystem.h"
+#include "effects/KStaticMesh.h"
 #include "lumiva/IK3DEffectNode.h"
 #include "lumiva/PrimitiveRecords.h"
 #include "scene/K3DSceneNode.h"
@@ -155,6 +157,107 @@ TEST_F(ReleasedHandles, LightningOfAReleasedShellIsRefusedByTheNextShell) {
     ASSERT_NE(again, nullptr);
     m_shell->UnloadLightning("fx\\a.ini");
     EXPECT_EQ(LightningCache().LiveCount(), 0u);
+}
+
+// A grey square static mesh on the shell's device.
+KStaticMesh* FilledStaticMesh(KDrawShell* shell) {
+    KStaticMesh* mesh = shell->CreateStaticMesh(8, 8);
+    if (!mesh) return nullptr;
+    const KMeshVertex v[4] = {{-20, 0, 0, 0, 1}, {-20, 40, 0, 0, 0}, {20, 40, 0, 1, 0}, {20, 0, 0, 1, 1}};
+    const WORD indices[6] = {0, 2, 1, 0, 3, 2};
+    const std::vector<uint8_t> jpeg = EncodeJpeg(std::vector<uint8_t>(16 * 16 * 3, 0x80), 16, 16);
+    const bool filled = mesh->SetTexture(jpeg.data(), int32_t(jpeg.size())) && mesh->SetVertices(v, sizeof v) &&
+                        mesh->SetIndices(indices, sizeof indices);
+    EXPECT_TRUE(filled);
+    return mesh;
+}
+
+// What went with a released shell, or was given back, reaches a slot of
+// the next shell: each is refused with one log line, and nothing of it is
+// drawn (no draw call, the cleared target untouched).
+TEST_F(ReleasedHandles, WhatWentWithAReleasedShellIsRefusedByTheNextShell) {
+    struct Case {
+        const char* what;
+        int type;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"lightning definition", PRIM_LIGHTNING, "not a lightning of this module"},
+        {"static mesh of the released shell", PRIM_TURNING_MESH, "a static mesh not of this shell's device"},
+        {"static mesh the host deleted", PRIM_TURNING_MESH, "not a static mesh of this module"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        void* handle = nullptr;
+        if (c.type == PRIM_LIGHTNING) handle = m_shell->LoadLightning("fx\\a.ini");
+        KStaticMesh* mesh = c.type == PRIM_TURNING_MESH ? FilledStaticMesh(m_shell) : nullptr;
+        if (mesh) handle = mesh;
+        ASSERT_NE(handle, nullptr);
+        if (c.refusal == std::string("not a static mesh of this module")) delete mesh;
+        ReleaseShell();
+        MakeCreatedShell();
+        TakeLog();
+        lumiva::d3d9::ClearRecording();
+        lumiva::d3d9::EnableRecording(true);
+        BeginDraw(0xFF102030);
+        KPrimEffect effect{};
+        effect.effect = handle;
+        KPrimMesh turning{};
+        turning.mesh = static_cast<KStaticMesh*>(handle);
+        turning.x = turning.y = 0;
+        turning.width = 800;
+        turning.height = 600;
+        void* record = c.type == PRIM_LIGHTNING ? static_cast<void*>(&effect) : static_cast<void*>(&turning);
+        m_shell->DrawPrimitives(1, record, c.type, 0, 0, -1, -1.0f);
+        lumiva::d3d9::EnableRecording(false);
+        ExpectOneRefusal(c.refusal);
+        EXPECT_TRUE(Calls("DrawPrimitive").empty() && Calls("DrawPrimitiveUP").empty() &&
+                    Calls("DrawIndexedPrimitive").empty());
+        EXPECT_EQ(PixelAt(0, 0), 0xFF102030u);
+        Device()->EndScene();
+        m_sceneOpen = false;
+        if (c.refusal != std::string("not a static mesh of this module")) delete mesh;
+    }
+}
+
+// The shell's device goes at its Release even while the host keeps a
+// particle system and a static mesh that drew on it; the particle system
+// outlives the shell and draws on the next shell's device, in buffers of
+// that device.
+TEST_F(ReleasedHandles, KeptParticlesAndStaticMeshesLetTheReleasedShellsDeviceGo) {
+    KStaticMesh* mesh = FilledStaticMesh(m_shell);
+    KParticleSystem* particles = m_shell->CreateParticleSystem(0);
+    ASSERT_TRUE(mesh && particles);
+    BeginDraw();
+    for (int step = 0; step < 2; ++step) {
+        lumiva::win32::AdvanceClock(100);
+        particles->Render();
+    }
+    ASSERT_NE(particles->vertexBuffer, nullptr);
+    Device()->EndScene();
+    m_sceneOpen = false;
+    ReleaseShell();
+    EXPECT_EQ(lumiva::d3d9::LiveDeviceCount(), 0u);
+    EXPECT_EQ(lumiva::d3d9::LiveResourceCount(), 0u);
+    EXPECT_TRUE(lumiva::d3d9::OverReleases().empty());
+    EXPECT_EQ(mesh->device, nullptr);
+    EXPECT_FALSE(mesh->SetIndices(std::vector<WORD>(3).data(), 6)) << "an empty mesh stays empty";
+
+    MakeCreatedShell();
+    lumiva::d3d9::ClearRecording();
+    lumiva::d3d9::EnableRecording(true);
+    BeginDraw();
+    lumiva::win32::AdvanceClock(100);
+    particles->Render();
+    lumiva::d3d9::EnableRecording(false);
+    EXPECT_FALSE(Calls("DrawIndexedPrimitive").empty());
+    ASSERT_NE(particles->vertexBuffer, nullptr);
+    IDirect3DDevice9* owner = nullptr;
+    ASSERT_EQ(particles->vertexBuffer->GetDevice(&owner), D3D_OK);
+    EXPECT_EQ(owner, Device());
+    owner->Release();
+    m_shell->ReleaseParticleSystem(&particles);
+    delete mesh;
 }
 
 }  // namespace
