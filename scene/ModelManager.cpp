@@ -9,6 +9,7 @@
 #include "scene/KMaterial.h"
 #include "scene/KMesh.h"
 #include "scene/KModel.h"
+#include "scene/ModelFileBytes.h"
 #include "shape/KShapeInstance.h"
 
 KMutex g_ModelMapLock;
@@ -120,4 +121,5 @@ void ResetModelManagerForTests() {
     g_ModelManager.device = nullptr;
     g_EmptyModelCounter = 0;
     SetLoadMeetingHookForTests(nullptr);
+    RefusedModelFiles().Clear();
 }
