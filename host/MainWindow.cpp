@@ -66,7 +66,8 @@ bool MainWindow::Open(int width, int height, bool headless) {
         std::fprintf(stderr, "lumiva-demo: no window on display %s; frames stay in memory\n", display);
         m_display.reset();
     } else if (const char* driver = m_display->DriverWithoutScreen()) {
-        std::fprintf(stderr, "lumiva-demo: no display answers on %s (SDL's video driver is %s); frames stay in memory\n",
+        std::fprintf(stderr,
+                     "lumiva-demo: no display answers on %s (SDL's video driver is %s); frames stay in memory\n",
                      display, driver);
         m_display.reset();
     }
