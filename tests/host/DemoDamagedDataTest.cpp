@@ -82,9 +82,11 @@ TEST_F(DemoRun, DamagedDataIsNamedAndFailsTheRun) {
         {"ground pictures", "Maps/demo", "region_", ".spr", 0, "",
          {"the picture \\Maps\\demo\\region_", "does not load: it is damaged or missing"}},
         {"lightning texture", "effect", "bolt", ".dds", 0, "",
-         {"the lightning's texture \\effect\\bolt.dds does not load: it is damaged or missing"}},
+         {"the lightning's texture \\effect\\bolt.dds does not load: it is damaged or missing"},
+         "[Lightning]\\effect\\bolt.dds refused: not a picture D3DX can read"},
         {"lightning definition", "effect", "bolt", ".ini", 20, "",
-         {"the lightning definition \\effect\\bolt.ini does not load"}},
+         {"the lightning definition \\effect\\bolt.ini does not load"},
+         "[Lightning]\\effect\\bolt.ini refused: a key missing or malformed"},
         {"a 2D gem", "spr", "gem_blue", ".spr", 0, "--scene 2d", {"the picture \\spr\\gem_blue.spr does not load"}},
         // Files the module loads for the 3D scene: the module's log names
         // each once, and the demo stops on it.
