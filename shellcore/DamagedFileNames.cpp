@@ -22,9 +22,10 @@ size_t KDamagedFileNames::UnnamedCount() const {
     return m_unnamed;
 }
 
+// The storage goes too: a module unloaded after this leaves nothing behind.
 void KDamagedFileNames::Clear() {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_names.clear();
+    std::unordered_set<std::string>().swap(m_names);
     m_unnamed = 0;
 }
 

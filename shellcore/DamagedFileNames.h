@@ -20,7 +20,7 @@ public:
     size_t NamedCount() const;
     // Failures of names past the bound, every time they fail.
     size_t UnnamedCount() const;
-    // Forgets every name (a test starting afresh).
+    // Forgets every name and gives their storage back.
     void Clear();
 
 private:

@@ -102,6 +102,8 @@ TEST_F(DemoRun, DamagedDataIsNamedAndFailsTheRun) {
         {"the ribbon texture", "effect", "ribbon", ".dds", 0, "--step-ms 33",
          {"the texture \\effect\\ribbon.dds does not load"},
          "[Texture]\\effect\\ribbon.dds refused: not a picture D3DX can read"},
+        {"an effect", "effect", "ring", ".a3e", 0, "--step-ms 33",
+         {"the shell's CreateEffectNode gave nothing for \\effect\\ring.a3e"}, "[Effect]\\effect\\ring.a3e refused: "},
         {"the walk", "model/walker", "walk", ".anim", 0, "--step-ms 33",
          {"the animation \\model\\walker\\walk.anim does not play: it is damaged or missing"},
          "[Model]\\model\\walker\\walk.anim refused: "},
