@@ -8,6 +8,7 @@
 #include "lumiva/basrel/KIniFile.h"
 #include "lumiva/basrel/KPakFile.h"
 #include "shellcore/ComRelease.h"
+#include "shellcore/DamagedFileNames.h"
 #include "shellcore/D3DDevice.h"
 
 namespace {
@@ -94,8 +95,7 @@ bool KLightning::LoadTexture(const char* textureName) {
                                                              D3DX_DEFAULT, 0xFF000000, nullptr, nullptr, &texture);
     if (FAILED(made)) {
         texture = nullptr;
-        // A shortage of memory says nothing of the file.
-        if (made != E_OUTOFMEMORY && made != D3DERR_OUTOFVIDEOMEMORY) {
+        if (!IsMemoryShortage(made)) {
             refusedFile = textureName;
             refusal = "not a picture D3DX can read";
         }

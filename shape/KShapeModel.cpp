@@ -90,9 +90,7 @@ void KShapeModel::LoadSkins(const char* folder) {
         IDirect3DTexture9* texture = nullptr;
         const HRESULT made = D3DXCreateTextureFromFileInMemory(device, bytes.data(), UINT(bytes.size()), &texture);
         if (FAILED(made)) {
-            // A shortage of memory says nothing of the file.
-            if (made != E_OUTOFMEMORY && made != D3DERR_OUTOFVIDEOMEMORY)
-                LogRefusedShapeFile(path, "not a picture D3DX can read");
+            if (!IsMemoryShortage(made)) LogRefusedShapeFile(path, "not a picture D3DX can read");
             texture = nullptr;
         }
         materials.SetTexture(i, texture);

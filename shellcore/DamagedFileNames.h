@@ -5,6 +5,8 @@
 // files cannot make the record grow without end.
 #pragma once
 
+#include <d3d9.h>
+
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -28,6 +30,10 @@ private:
     std::unordered_set<std::string> m_names;
     size_t m_unnamed = 0;
 };
+
+// A creation that failed for want of memory says nothing of the file it
+// was made from: such a failure is not named.
+inline bool IsMemoryShortage(HRESULT result) { return result == E_OUTOFMEMORY || result == D3DERR_OUTOFVIDEOMEMORY; }
 
 // Writes "<area><name> refused: <why>" the first time a name fails;
 // past the record's bound, one line says that further files go unnamed.

@@ -81,9 +81,8 @@ bool KTextureManager::CreateTextureFromMemory(KTextureRecord* record) {
                                                                &info, &texture)
                                   : E_FAIL;
     if (FAILED(made)) {
-        // Asked for again each time it is put on a stage: named once. A
-        // shortage of memory says nothing of the file.
-        if (readable && made != E_OUTOFMEMORY && made != D3DERR_OUTOFVIDEOMEMORY)
+        // Asked for again each time it is put on a stage: named once.
+        if (readable && !IsMemoryShortage(made))
             LogDamagedFileOnce(m_damagedFiles, "[Texture]", record->name, "not a picture D3DX can read");
         record->fileData.clear();
         record->fileData.shrink_to_fit();
