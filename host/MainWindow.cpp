@@ -31,7 +31,7 @@ struct MainWindow::Display {
     const char* DriverWithoutScreen() const {
         const char* driver = SDL_GetCurrentVideoDriver();
         if (!driver) return "none";
-        for (const char* offscreen : {"offscreen", "dummy", "evdev"})
+        for (const char* offscreen : {"offscreen", "dummy"})
             if (!SDL_strcasecmp(driver, offscreen)) return driver;
         return nullptr;
     }

@@ -153,10 +153,9 @@ int main(int argc, char** argv) {
         shell->Release();
         return 1;
     }
+    const char* shown = window.IsShown() ? "shown in a window" : options.headless ? "headless" : "not shown in a window";
     std::printf("lumiva-demo: module loaded (recommended: %s), %dx%d, %s\n", module.IsRecommended() ? "yes" : "no",
-                options.width, options.height, window.IsShown()     ? "shown in a window"
-                 : options.headless ? "headless"
-                                    : "not shown in a window");
+                options.width, options.height, shown);
     if (options.stepMs > 0) std::printf("lumiva-demo: the module's clock steps %d ms a frame\n", options.stepMs);
     lumiva::d3d9::SetRasterThreadCount(options.threads);
     std::printf("lumiva-demo: %d raster threads\n", lumiva::d3d9::RasterThreadCount());
