@@ -38,9 +38,12 @@ $(BUILD_ASAN)/build.ninja: CMakeLists.txt | setup
 
 # The ThreadSanitizer tree is also the tree without the optional peers
 # (SDL2, Irrlicht, OSMesa): its libraries, which no peer changes, serve
-# both checks, so they are compiled once for the two.
+# both checks, so they are compiled once for the two. It also compiles the
+# libraries' files one by one instead of in unity batches, so a file that
+# builds only because a file before it in its batch included what it uses
+# fails here (about 2.7 minutes of processor time more than batches).
 TSAN_CMAKE_FLAGS ?= $(SANITIZER_CMAKE_FLAGS) -DLUMIVA_TSAN=ON -DLUMIVA_BENCH=ON \
-  -DLUMIVA_WITH_SDL2=OFF -DLUMIVA_WITH_IRRLICHT=OFF -DLUMIVA_WITH_OSMESA=OFF
+  -DLUMIVA_WITH_SDL2=OFF -DLUMIVA_WITH_IRRLICHT=OFF -DLUMIVA_WITH_OSMESA=OFF -DLUMIVA_LIBRARY_UNITY=OFF
 
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)

@@ -17,9 +17,10 @@ set(lumiva_test_costs
   RowKernels.SpriteSpansMatchTheGeneralPathAtEveryLevel=29
   PrescanTest.AnAreaOverTheCapIsSkippedWithALogLine=27
   RegionLoaderStressThreadTest.RandomHostActionsLeaveAWholeWindowAtRest=21
-  DemoRun.DamagedDataIsNamedAndFailsTheRun=17
+  DemoRun.DamagedDataIsNamedAndFailsTheRun=30
   DemoRun.AFixedStepDrawsTheSameFramesEveryRun=15
   FastPaths.PlainPerspectiveScenesMatchTheGeneralPathOnEveryLaneWidth=12
+  DemoRun.StatusLinesFitTheFrameAtBothSizes=11
   PlacePaintTest.ObstacleOverlayOutlinesEachShape=10
   DemoRun.WindowUnderXvfbShowsTheFrontBuffer=9
   DemoRun.BadInputsFailWithAClearMessage=7
@@ -31,6 +32,8 @@ set(lumiva_test_costs
   SceneTreeDepthThreadTest.DeepTreesNeedNoDeepStack=6
   DemoRun.TextLandsInTheChatPanelAndTheFpsLine=6
   DemoRun.BitmapFontLineCountsTheFrames=5
+  DemoRun.EachRunOpensItsPartOfTheLogWithAMarker=5
+  DemoRun.AnOffscreenVideoDriverIsNotCalledAWindow=5
   SetupScriptTest=5)
 
 # Gives each of the named tests that has a cost above its cost; a name no

@@ -65,22 +65,26 @@ bool ReadTracks(KPakFile& file, K3DEffectSet* set) {
 
 }  // namespace
 
-int LoadEffectSet(K3DEffectSet* set, const char* fileName) {
+int LoadEffectSet(K3DEffectSet* set, const char* fileName, const char** why) {
+    const char* ignored = nullptr;
+    const char*& refusal = why ? *why : ignored;
+    refusal = nullptr;
     if (!set || !fileName) return 0;
     set->SetName(fileName);
     KPakFile file;
     if (!file.Open(fileName)) return 0;
     K3DEffectFileHeader header;
-    if (!ReadEffectFileHeader(file, &header)) return 0;
-    if (header.magic != kEffectFileMagic || header.version > kEffectFileVersion) return 0;
+    if (!ReadEffectFileHeader(file, &header)) return refusal = "cut short in its header", 0;
+    if (header.magic != kEffectFileMagic || header.version > kEffectFileVersion)
+        return refusal = "not an effect file of a known version", 0;
     TakeHeader(header, set);
     const uint64_t tracksAt = kEffectHeaderSize + uint64_t(header.elementCount) * kEffectElementRecordSize;
-    if (tracksAt > file.Size()) return 0;
+    if (tracksAt > file.Size()) return refusal = "element count past the end", 0;
     // The records follow the header and the tracks the records, so reading
     // on is the seek to each (and has no 31-bit offset to overflow).
-    if (!ReadElements(file, header.elementCount, set)) return 0;
-    if (file.Tell() != tracksAt) return 0;
+    if (!ReadElements(file, header.elementCount, set) || file.Tell() != tracksAt)
+        return refusal = "an element record it cannot read", 0;
     for (uint32_t i = 0; i < header.elementCount; ++i)
-        if (!ReadTracks(file, set)) return 0;
+        if (!ReadTracks(file, set)) return refusal = "key tracks it cannot read", 0;
     return 1;
 }

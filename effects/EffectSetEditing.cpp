@@ -15,6 +15,18 @@ void Put(T** out, T* value) {
 
 bool SameVector(const float (&a)[3], const float (&b)[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
+// A detached copy for undo: the same id, name, selection, shape and file.
+K3DEffectElement* CloneOf(const K3DEffectElement& source) {
+    auto* copy = new K3DEffectElement;
+    copy->TakeSerialId(source.Id());
+    std::memcpy(copy->record.name, source.record.name, sizeof copy->record.name);
+    copy->selected = source.selected;
+    copy->record.type = source.record.type;
+    copy->CopyShapeFrom(source);
+    if (source.record.fileName[0]) copy->SetFileName(source.record.fileName);
+    return copy;
+}
+
 }  // namespace
 
 void K3DEffectSet::DuplicateElement(K3DEffectElement** element, K3DEffectKeyTracks** tracks, DWORD id) {
@@ -52,17 +64,13 @@ void K3DEffectSet::CloneElement(K3DEffectElement** element, K3DEffectKeyTracks**
         Put(tracks, static_cast<K3DEffectKeyTracks*>(nullptr));
         return;
     }
-    const K3DEffectElement& source = *m_elements[size_t(index)];
-    auto* copy = new K3DEffectElement;
-    copy->TakeSerialId(source.Id());
-    std::memcpy(copy->record.name, source.record.name, sizeof copy->record.name);
-    copy->selected = source.selected;
-    copy->record.type = source.record.type;
-    copy->CopyShapeFrom(source);
-    if (source.record.fileName[0]) copy->SetFileName(source.record.fileName);
-    const K3DEffectKeyTracks* sourceTracks = GetElementTracks(index);
-    Put(element, copy);
-    Put(tracks, sourceTracks ? new K3DEffectKeyTracks(*sourceTracks) : new K3DEffectKeyTracks);
+    // Only the copies the caller has somewhere to put are made: one asked
+    // for without the other would otherwise be made and lost.
+    if (element) *element = CloneOf(*m_elements[size_t(index)]);
+    if (tracks) {
+        const K3DEffectKeyTracks* sourceTracks = GetElementTracks(index);
+        *tracks = sourceTracks ? new K3DEffectKeyTracks(*sourceTracks) : new K3DEffectKeyTracks;
+    }
 }
 
 void K3DEffectSet::UpdateElement(const K3DEffectElement* element, const K3DEffectKeyTracks* tracks, DWORD id) {

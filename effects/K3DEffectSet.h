@@ -207,8 +207,9 @@ private:
 
 // --- The effect file (EffectFileLoad.cpp, EffectFileSave.cpp) ---
 // Reads the file into a fresh set; 1 when all of it was read. What was read
-// before a failure stays in the set (the caller discards it).
-int LoadEffectSet(K3DEffectSet* set, const char* fileName);
+// before a failure stays in the set (the caller discards it). On a failure
+// *why says what was wrong with the file (null for a missing file).
+int LoadEffectSet(K3DEffectSet* set, const char* fileName, const char** why = nullptr);
 // Writes the set as a version-6 file; 1 when every block was written. The
 // old file stays as it was on any failure. 0 (nothing written) for a set
 // whose lists are out of step.

@@ -10,7 +10,10 @@ K3DEffectSet* K3DEffectSetCache::AcquireEffectSet(const char* fileName) {
     if (!fileName || !*fileName) return new K3DEffectSet;
     if (const auto found = m_sets.find(fileName); found != m_sets.end()) return found->second;
     auto* set = new K3DEffectSet;
-    if (!LoadEffectSet(set, fileName)) {
+    const char* why = nullptr;
+    if (!LoadEffectSet(set, fileName, &why)) {
+        // Nothing is cached, so each node made for the file asks again: it is named once.
+        if (why) LogDamagedFileOnce(m_damagedFiles, "[Effect]", fileName, why);
         delete set;
         return nullptr;
     }
@@ -40,6 +43,7 @@ int K3DEffectSetCache::ReleaseEffectSet(K3DEffectSet* set) {
 void K3DEffectSetCache::ResetForTests() {
     for (auto& [name, set] : m_sets) delete set;
     m_sets.clear();
+    m_damagedFiles.Clear();
 }
 
 K3DEffectSetCache& EffectSetCache() {

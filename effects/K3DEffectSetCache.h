@@ -11,6 +11,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "shellcore/DamagedFileNames.h"
+
 class K3DEffectSet;
 
 class K3DEffectSetCache {
@@ -38,10 +40,16 @@ public:
     // At unload: the map's own storage goes back, the sets stay with their
     // holders (the cache lives in the module's storage, which a closed
     // library takes with it).
-    void ForgetAllAtUnload() { std::unordered_map<std::string, K3DEffectSet*>().swap(m_sets); }
+    void ForgetAllAtUnload() {
+        std::unordered_map<std::string, K3DEffectSet*>().swap(m_sets);
+        m_damagedFiles.Clear();
+    }
+    // Files that did not load, each named once in the log.
+    const KDamagedFileNames& DamagedFiles() const { return m_damagedFiles; }
 
 private:
     std::unordered_map<std::string, K3DEffectSet*> m_sets;
+    KDamagedFileNames m_damagedFiles;
 };
 
 // The module's cache, made on first use and kept to the end of the process.

@@ -8,6 +8,7 @@
 #include "lumiva/basrel/KIniFile.h"
 #include "lumiva/basrel/KPakFile.h"
 #include "shellcore/ComRelease.h"
+#include "shellcore/DamagedFileNames.h"
 #include "shellcore/D3DDevice.h"
 
 namespace {
@@ -72,8 +73,12 @@ bool KLightning::ReadKeys(const char* path) {
     keys.Int("OverLimitDistance", overLimitDistance);
     keys.Float("Reduce", reduce);
     char textureName[kLightningTextureNameSize] = {};
-    if (!keys.Text("TextureName", textureName, sizeof textureName)) return false;
-    if (textureName[0] == '\0' || textureName[0] == ' ') return false;
+    const bool keysRead = keys.Text("TextureName", textureName, sizeof textureName);
+    if (!keysRead || textureName[0] == '\0' || textureName[0] == ' ') {
+        refusedFile = path;
+        refusal = keysRead ? "TextureName names no file" : "a key missing or malformed";
+        return false;
+    }
     return LoadTexture(textureName);
 }
 
@@ -85,10 +90,16 @@ bool KLightning::LoadTexture(const char* textureName) {
     IDirect3DDevice9* device = g_D3DDevice.device;
     if (!device) return false;
     ReleaseAndNull(texture);
-    if (FAILED(D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), UINT(bytes.size()), 0, 0, 1, 0,
-                                                   D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT,
-                                                   0xFF000000, nullptr, nullptr, &texture)))
+    const HRESULT made = D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), UINT(bytes.size()), 0, 0, 1, 0,
+                                                             D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                             D3DX_DEFAULT, 0xFF000000, nullptr, nullptr, &texture);
+    if (FAILED(made)) {
         texture = nullptr;
+        if (!IsMemoryShortage(made)) {
+            refusedFile = textureName;
+            refusal = "not a picture D3DX can read";
+        }
+    }
     return texture != nullptr;
 }
 
@@ -106,8 +117,16 @@ bool KLightning::ValuesUsable() const {
 }
 
 bool KLightning::Load(const char* path) {
-    m_loaded = ReadKeys(path) && ValuesUsable();
-    if (m_loaded) name = path;
+    refusedFile.clear();
+    refusal = nullptr;
+    const bool read = ReadKeys(path);
+    m_loaded = read && ValuesUsable();
+    if (m_loaded) {
+        name = path;
+    } else if (read) {
+        refusedFile = path;
+        refusal = "values a bolt cannot be made from";
+    }
     return m_loaded;
 }
 

@@ -74,6 +74,12 @@ public:
     int firstStripCount = 0;
     BYTE ringFlag = 0;
 
+    // After a failed Load: the file at fault (the definition or its
+    // texture) and why; none when the definition's file is missing, which
+    // the pak layer names.
+    std::string refusedFile;
+    const char* refusal = nullptr;
+
     // Holders of the definition (see KLightningCache); not part of the file.
     int users = 0;
     int hostUsers = 0;  // of users, those the host took by name

@@ -18,6 +18,9 @@ KLightning* KLightningCache::GetOrLoadLightning(const char* fileName) {
     if (!lightning) {
         lightning = new KLightning();
         if (!lightning->Load(fileName)) {
+            // A host asks again each time it casts: the file is named once.
+            if (lightning->refusal)
+                LogDamagedFileOnce(m_damagedFiles, "[Lightning]", lightning->refusedFile.c_str(), lightning->refusal);
             delete lightning;
             return nullptr;
         }
@@ -84,5 +87,6 @@ void KLightningCache::DestroyAllLightning() {
     for (KLightning* lightning : m_live) delete lightning;
     m_live.clear();
     m_byName.clear();
+    m_damagedFiles.Clear();
     ++m_generation;
 }

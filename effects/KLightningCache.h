@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 
+#include "shellcore/DamagedFileNames.h"
+
 class KLightning;
 
 class KLightningCache {
@@ -51,6 +53,9 @@ public:
     KLightning* Find(const std::string& fileName) const;
     size_t CachedCount() const { return m_byName.size(); }
     size_t LiveCount() const { return m_live.size(); }
+    // Definitions and textures that did not load, each named once in the
+    // log (until DestroyAllLightning).
+    const KDamagedFileNames& DamagedFiles() const { return m_damagedFiles; }
 
 private:
     void DeleteWhenUnheld(KLightning* lightning);
@@ -59,6 +64,7 @@ private:
     std::map<std::string, KLightning*> m_byName;
     std::set<KLightning*> m_live;
     unsigned m_generation = 0;
+    KDamagedFileNames m_damagedFiles;
 };
 
 // The module's one cache.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <thread>
 
 #include "ClientScreen.h"
@@ -66,6 +67,16 @@ std::vector<NeededPicture> PicturesAround(WalkPoint focus) {
     return pictures;
 }
 
+// The animation the model was last asked to play has frames.
+bool Plays(IModelHandle* model, const char* animation) {
+    if (model->GetAnimationLength() > 0.0f) return true;
+    std::fprintf(stderr,
+                 "lumiva-demo: the animation %s does not play: it is damaged or missing (the data folder's "
+                 "Logs/Debug.log says why)\n",
+                 animation);
+    return false;
+}
+
 }  // namespace
 
 WalkPoint LoopCentre() {
@@ -117,7 +128,11 @@ bool ClientScene::Load() {
     m_place->ShowMiniMap(1, uint32_t(kMiniMapSize) | uint32_t(kMiniMapSize) << 16);
     m_focus = FocusAt(0);
     m_place->SetFocus(m_focus.x, m_focus.y, 0);
-    return PicturesLoad(m_shell, PicturesAround(m_focus)) && LoadModels() && LoadEffects();
+    // The textures are checked once the module has loaded them, so its log
+    // has named any it could not.
+    return PicturesLoad(m_shell, PicturesAround(m_focus)) && LoadModels() &&
+           TexturesLoad(m_shell, {std::begin(scene_data::kModelTextures), std::end(scene_data::kModelTextures)}) &&
+           LoadEffects() && TexturesLoad(m_shell, {scene_data::kBeamTexture, scene_data::kRibbonTexture});
 }
 
 bool ClientScene::LoadModels() {
@@ -141,6 +156,8 @@ bool ClientScene::LoadModels() {
     // frame (it draws once into the back buffer the first frame clears).
     if (walker->LoadEffectList(scene_data::kWalkerEffects, kWalkingEffects)) walker->UpdateTree(kWalkingEffects);
     Handle(m_guard)->PlayAnimation(scene_data::kGuardIdle, 0, kLoopedPlay);
+    // A play reports nothing: an animation that did not load has no length.
+    if (!Plays(walker, scene_data::kWalkerWalk) || !Plays(Handle(m_guard), scene_data::kGuardIdle)) return false;
     const WalkPoint guard = GuardSpot(), shape = ShapeSpot();
     Handle(m_guard)->SetPosition(float(guard.x), float(guard.y), 0.0f, 0);
     Handle(m_shape)->SetPosition(float(shape.x), float(shape.y), 0.0f, 0);

@@ -1,17 +1,9 @@
 #include "DemoOptions.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-void PrintUsage() {
-    std::fprintf(stderr,
-                 "usage: lumiva-demo [--frames N] [--out DIR] [--data DIR] [--size 800x600|1024x768]\n"
-                 "                   [--headless] [--module FILE] [--scene whole|2d] [--step-ms N]\n"
-                 "                   [--threads N]\n");
-}
 
 bool ParseSize(const char* text, DemoOptions& options) {
     if (!std::strcmp(text, "800x600")) {
@@ -24,6 +16,7 @@ bool ParseSize(const char* text, DemoOptions& options) {
         options.height = 768;
         return true;
     }
+    std::fprintf(stderr, "lumiva-demo: --size is 800x600 or 1024x768\n");
     return false;
 }
 
@@ -39,46 +32,91 @@ bool ParseNumber(const char* option, const char* text, long low, long high, int&
     return true;
 }
 
+bool ParseScene(const char* text, DemoOptions& options) {
+    if (std::strcmp(text, "whole") && std::strcmp(text, "2d")) {
+        std::fprintf(stderr, "lumiva-demo: --scene is whole or 2d\n");
+        return false;
+    }
+    options.scene2d = !std::strcmp(text, "2d");
+    return true;
+}
+
+// An option that takes a value: its name, what the value is (for the
+// message when it is missing) and how it is read.
+struct ValueOption {
+    const char* name;
+    const char* value;
+    bool (*read)(const char* text, DemoOptions& options);
+};
+
+const ValueOption kValueOptions[] = {
+    {"--out", "a folder", [](const char* text, DemoOptions& o) { return o.out = text, true; }},
+    {"--data", "a folder", [](const char* text, DemoOptions& o) { return o.data = text, true; }},
+    {"--module", "a file", [](const char* text, DemoOptions& o) { return o.module = text, true; }},
+    {"--frames", "a number",
+     [](const char* text, DemoOptions& o) { return ParseNumber("--frames", text, 1, 100000, o.frames); }},
+    {"--step-ms", "a number",
+     [](const char* text, DemoOptions& o) { return ParseNumber("--step-ms", text, 1, 1000, o.stepMs); }},
+    {"--threads", "a number",
+     [](const char* text, DemoOptions& o) { return ParseNumber("--threads", text, 1, 64, o.threads); }},
+    {"--scene", "whole or 2d", ParseScene},
+    {"--size", "800x600 or 1024x768", ParseSize},
+};
+
+const ValueOption* FindValueOption(const char* arg) {
+    for (const ValueOption& option : kValueOptions)
+        if (!std::strcmp(arg, option.name)) return &option;
+    return nullptr;
+}
+
 }  // namespace
+
+std::string RunMarker(int argc, char** argv, const DemoOptions& options, std::time_t now) {
+    std::tm utc{};
+    char when[32] = "?";
+    if (gmtime_r(&now, &utc)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    std::string line = std::string("[Demo]Run started ") + when + ":";
+    if (argc <= 1) line += " no options";
+    for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
+    char outcome[160];
+    std::snprintf(outcome, sizeof outcome, " (%dx%d, %s scene, %d frames, %s, ", options.width, options.height,
+                  options.scene2d ? "2d" : "whole", options.frames, options.stepMs > 0 ? "fixed step" : "real clock");
+    line += outcome;
+    line += options.threads > 0 ? std::to_string(options.threads) + " raster threads)" : "default raster threads)";
+    return line;
+}
+
+void PrintDemoUsage(FILE* to) {
+    std::fprintf(to,
+                 "usage: lumiva-demo [--frames N] [--out DIR] [--data DIR] [--size 800x600|1024x768]\n"
+                 "                   [--headless] [--module FILE] [--scene whole|2d] [--step-ms N]\n"
+                 "                   [--threads N] [--help]\n");
+}
 
 bool ParseDemoOptions(int argc, char** argv, DemoOptions& options) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        const bool hasValue = i + 1 < argc;
+        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
+            PrintDemoUsage(stdout);
+            options.help = true;
+            return true;
+        }
         if (!std::strcmp(arg, "--headless")) {
             options.headless = true;
-        } else if (!std::strcmp(arg, "--out") && hasValue) {
-            options.out = argv[++i];
-        } else if (!std::strcmp(arg, "--out")) {
-            std::fprintf(stderr, "lumiva-demo: --out is missing its value (a folder)\n");
-            return false;
-        } else if (!std::strcmp(arg, "--data") && hasValue) {
-            options.data = argv[++i];
-        } else if (!std::strcmp(arg, "--module") && hasValue) {
-            options.module = argv[++i];
-        } else if (!std::strcmp(arg, "--frames") && hasValue) {
-            if (!ParseNumber("--frames", argv[++i], 1, 100000, options.frames)) return false;
-        } else if (!std::strcmp(arg, "--step-ms") && hasValue) {
-            if (!ParseNumber("--step-ms", argv[++i], 1, 1000, options.stepMs)) return false;
-        } else if (!std::strcmp(arg, "--threads") && hasValue) {
-            if (!ParseNumber("--threads", argv[++i], 1, 64, options.threads)) return false;
-        } else if (!std::strcmp(arg, "--scene") && hasValue) {
-            const char* scene = argv[++i];
-            if (std::strcmp(scene, "whole") && std::strcmp(scene, "2d")) {
-                std::fprintf(stderr, "lumiva-demo: --scene is whole or 2d\n");
-                return false;
-            }
-            options.scene2d = !std::strcmp(scene, "2d");
-        } else if (!std::strcmp(arg, "--size") && hasValue) {
-            if (!ParseSize(argv[++i], options)) {
-                std::fprintf(stderr, "lumiva-demo: --size is 800x600 or 1024x768\n");
-                return false;
-            }
-        } else {
+            continue;
+        }
+        const ValueOption* option = FindValueOption(arg);
+        if (!option) {
             std::fprintf(stderr, "lumiva-demo: unknown option %s\n", arg);
-            PrintUsage();
+            PrintDemoUsage(stderr);
             return false;
         }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "lumiva-demo: %s is missing its value (%s)\n", arg, option->value);
+            PrintDemoUsage(stderr);
+            return false;
+        }
+        if (!option->read(argv[++i], options)) return false;
     }
     if (options.data.empty()) options.data = options.out + "/data";
     return true;

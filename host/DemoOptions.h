@@ -1,6 +1,8 @@
 // Command-line options of lumiva-demo.
 #pragma once
 
+#include <cstdio>
+#include <ctime>
 #include <string>
 
 struct DemoOptions {
@@ -20,7 +22,15 @@ struct DemoOptions {
     int stepMs = 0;
     // Raster threads of the software device; 0: the processors this process may use.
     int threads = 0;
+    // --help or -h: the usage was printed and nothing else is done.
+    bool help = false;
 };
 
-// False (after printing why) for an unknown option or a bad value.
+// False (after printing why) for an unknown option, an option missing its
+// value or a bad value. --help prints the usage and returns true with help set.
 bool ParseDemoOptions(int argc, char** argv, DemoOptions& options);
+// The line that opens a run in the data folder's log, which grows across
+// runs: "[Demo]Run started <UTC time>: <arguments> (<what they came to>)".
+std::string RunMarker(int argc, char** argv, const DemoOptions& options, std::time_t now);
+// The options, one line a group; --help prints it to stdout, a mistake to stderr.
+void PrintDemoUsage(FILE* to);

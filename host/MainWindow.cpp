@@ -27,6 +27,14 @@ struct MainWindow::Display {
             texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
         return texture != nullptr;
     }
+    // SDL falls back to a driver that draws nowhere when no display answers.
+    const char* DriverWithoutScreen() const {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver) return "none";
+        for (const char* offscreen : {"offscreen", "dummy"})
+            if (!SDL_strcasecmp(driver, offscreen)) return driver;
+        return nullptr;
+    }
     ~Display() {
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
@@ -35,6 +43,7 @@ struct MainWindow::Display {
     }
 #else
     bool Open(int, int) { return false; }
+    const char* DriverWithoutScreen() const { return nullptr; }
 #endif
 };
 
@@ -55,6 +64,11 @@ bool MainWindow::Open(int width, int height, bool headless) {
     m_display = std::make_unique<Display>();
     if (!m_display->Open(width, height)) {
         std::fprintf(stderr, "lumiva-demo: no window on display %s; frames stay in memory\n", display);
+        m_display.reset();
+    } else if (const char* driver = m_display->DriverWithoutScreen()) {
+        std::fprintf(stderr,
+                     "lumiva-demo: no display answers on %s (SDL's video driver is %s); frames stay in memory\n",
+                     display, driver);
         m_display.reset();
     }
     return true;

@@ -37,3 +37,15 @@ bool TextureLoads(IKDrawShell* shell, const char* name) {
     texture->Release();
     return true;
 }
+
+bool TexturesLoad(IKDrawShell* shell, const std::vector<const char*>& names) {
+    for (const char* name : names) {
+        if (TextureLoads(shell, name)) continue;
+        std::fprintf(stderr,
+                     "lumiva-demo: the texture %s does not load: it is damaged or missing (the data folder's "
+                     "Logs/Debug.log says why)\n",
+                     name);
+        return false;
+    }
+    return true;
+}

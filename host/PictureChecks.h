@@ -22,3 +22,6 @@ bool PicturesLoad(IKDrawShell* shell, const std::vector<NeededPicture>& pictures
 // True when the file loads as a texture on the shell's device, as the
 // module's effects load theirs.
 bool TextureLoads(IKDrawShell* shell, const char* name);
+// True when every file loads as a texture; otherwise prints the first that
+// does not and returns false.
+bool TexturesLoad(IKDrawShell* shell, const std::vector<const char*>& names);

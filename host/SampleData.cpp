@@ -127,6 +127,9 @@ bool WriteSampleData(const std::string& folder) {
         ok = false;
     }
     ok = WriteText(root / "config.ini", "[Client]\nShowDebugInfo=1\n") && ok;
+    // The shell draws its status lines from x 650 in 8-pixel cells: at
+    // 800 x 600 a line has 18 cells, and the built-in memory line needs 31.
+    ok = WriteText(root / "settings" / "StringTable.txt", "32=Textures %d.%03d MB\n") && ok;
     ok = scene_data::WriteSceneData(folder) && ok;
     ok = WriteText(root / kSampleDataMarker, "[Demo]\nVersion=3\n") && ok;
     return ok;

@@ -33,6 +33,10 @@ constexpr const char* kGuardIdle = "\\model\\guard\\idle.anim";
 // The figures stand this tall (model units, y up) before scaling.
 constexpr float kFigureHeight = 100.0f;
 constexpr const char* kShape = "\\model\\tree\\tree.dts";
+// The textures the figures' materials and the shape name, as files.
+constexpr const char* kModelTextures[] = {"\\model\\walker\\texture\\body.dds", "\\model\\walker\\texture\\legs.dds",
+                                          "\\model\\guard\\texture\\body.dds", "\\model\\guard\\texture\\legs.dds",
+                                          "\\model\\tree\\skin.dds"};
 
 constexpr const char* kBurstEffect = "\\effect\\burst.a3e";
 constexpr const char* kRingEffect = "\\effect\\ring.a3e";
@@ -40,6 +44,7 @@ constexpr const char* kDomeEffect = "\\effect\\dome.a3e";
 constexpr const char* kLightning = "\\effect\\bolt.ini";
 constexpr const char* kLightningTexture = "\\effect\\bolt.dds";
 constexpr const char* kBeam = "\\effect\\beam.ini";
+constexpr const char* kBeamTexture = "\\effect\\beam.dds";
 constexpr const char* kRibbonTexture = "\\effect\\ribbon.dds";
 // The walker's blade trail (section "TEST_TYPE") and the glow bound to its
 // hand.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -119,6 +120,7 @@ int RunFrames(IKDrawShell* shell, IScenePlace* place, const DemoOptions& options
 int main(int argc, char** argv) {
     DemoOptions options;
     if (!ParseDemoOptions(argc, argv, options)) return 2;
+    if (options.help) return 0;
     const bool dataNamed = options.data != options.out + "/data";
     FrameOutput output(options.out);
     if (!output.Prepare() || !PrepareDataFolder(options, dataNamed)) return 1;
@@ -128,6 +130,8 @@ int main(int argc, char** argv) {
     ModuleLoader module;
     if (!module.Load(options.module)) return 1;
     g_SetRootPath(std::filesystem::absolute(options.data).c_str());
+    // The log grows across runs: a reader finds the last run by this line.
+    g_DebugLog("%s", RunMarker(argc, argv, options, std::time(nullptr)).c_str());
 
     MainWindow window;
     if (!window.Open(options.width, options.height, options.headless)) {
@@ -149,8 +153,9 @@ int main(int argc, char** argv) {
         shell->Release();
         return 1;
     }
+    const char* shown = window.IsShown() ? "shown in a window" : options.headless ? "headless" : "not shown in a window";
     std::printf("lumiva-demo: module loaded (recommended: %s), %dx%d, %s\n", module.IsRecommended() ? "yes" : "no",
-                options.width, options.height, window.IsShown() ? "shown in a window" : "headless");
+                options.width, options.height, shown);
     if (options.stepMs > 0) std::printf("lumiva-demo: the module's clock steps %d ms a frame\n", options.stepMs);
     lumiva::d3d9::SetRasterThreadCount(options.threads);
     std::printf("lumiva-demo: %d raster threads\n", lumiva::d3d9::RasterThreadCount());

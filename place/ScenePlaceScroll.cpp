@@ -18,8 +18,6 @@ bool LoadScrollIni(KIniFile& ini, int32_t mapId) {
     return ini.Load(path) != 0;
 }
 
-bool IsLargeScreen() { return g_ScreenWidth == 1024 && g_ScreenHeight == 768; }
-
 // One key, then at 1024 x 768 its "1024" form with the first value (or
 // largeDefault) as default.
 class ScrollSectionReader {

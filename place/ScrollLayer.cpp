@@ -22,9 +22,6 @@ constexpr int kImageInfoValues = 7;
 constexpr int kTurn = 64;
 constexpr int kQuarter = 16;
 
-bool IsLargeScreen() { return g_ScreenWidth == 1024 && g_ScreenHeight == 768; }
-
-
 // A coordinate in whole pixels; items far off any screen saturate.
 int Pixel(float value) {
     if (!(value > -1.0e9f)) return -1000000000;

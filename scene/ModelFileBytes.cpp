@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "KPakFile.h"
-#include "lumiva/basrel/DebugLog.h"
 
 bool ReadModelFile(const char* fileName, std::vector<uint8_t>* bytes) {
     KPakFile file;
@@ -17,8 +16,14 @@ bool ReadModelFile(const char* fileName, std::vector<uint8_t>* bytes) {
     return true;
 }
 
+KDamagedFileNames& RefusedModelFiles() {
+    static KDamagedFileNames names;
+    return names;
+}
+
+// A model asks for its files again on every load and play: each is named once.
 void LogRefusedModelFile(const char* fileName, const char* why) {
-    g_DebugLog("[Model]%s refused: %s", fileName ? fileName : "", why);
+    LogDamagedFileOnce(RefusedModelFiles(), "[Model]", fileName, why);
 }
 
 bool KFileCursor::Holds(uint64_t offset, uint64_t count, uint64_t each) const {

@@ -11,10 +11,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "shellcore/DamagedFileNames.h"
+
 // False for a file that cannot be opened or reads short (logged).
 bool ReadModelFile(const char* fileName, std::vector<uint8_t>* bytes);
-// The one line a refused file leaves in the log.
+// The one line a refused file leaves in the log, the first time it is refused.
 void LogRefusedModelFile(const char* fileName, const char* why);
+// The model files named so far (a test may Clear it).
+KDamagedFileNames& RefusedModelFiles();
 
 class KFileCursor {
 public:

@@ -13,6 +13,7 @@
 #include "lumiva/IK3DSceneNode.h"
 #include "scene/KModelProxy.h"
 #include "scene/LiveHandles.h"
+#include "scene/ModelFileBytes.h"
 #include "shape/KShapeInstance.h"
 #include "textures/TextureManager.h"
 
@@ -134,4 +135,5 @@ void ResetModelManagerForTests() {
     g_ModelManager.device = nullptr;
     g_EmptyModelCounter = 0;
     SetLoadMeetingHookForTests(nullptr);
+    RefusedModelFiles().Clear();
 }

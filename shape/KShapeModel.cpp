@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KPakFile.h"
+#include "scene/ModelFileBytes.h"
 #include "shape/KShapeInstance.h"
 
 namespace {
@@ -34,6 +35,12 @@ bool FolderOf(const char* fileName, char (&folder)[MAX_PATH]) {
     return true;
 }
 
+// A shape and its skins are read again each time the shape loads: each
+// file is named once, among the model files.
+void LogRefusedShapeFile(const char* path, const char* why) {
+    LogDamagedFileOnce(RefusedModelFiles(), "[Shape]", path, why);
+}
+
 // The whole file, or false when it cannot be opened, is empty or reads
 // short.
 bool ReadWhole(const char* path, std::vector<uint8_t>& bytes) {
@@ -58,6 +65,8 @@ HRESULT KShapeModel::Load(const char* fileName) {
     const bool folderFits = FolderOf(fileName, folder);
     std::vector<uint8_t> bytes;
     if (!ReadWhole(fileName, bytes) || !ReadShape(bytes.data(), bytes.size(), &shape)) {
+        // The reader's own line says where it stopped; this one says in what.
+        if (!bytes.empty()) LogRefusedShapeFile(fileName, "not a shape the reader takes");
         shape.Clear();
         return E_FAIL;
     }
@@ -79,8 +88,11 @@ void KShapeModel::LoadSkins(const char* folder) {
         std::vector<uint8_t> bytes;
         if (length < 0 || size_t(length) >= sizeof path || !ReadWhole(path, bytes)) continue;
         IDirect3DTexture9* texture = nullptr;
-        if (FAILED(D3DXCreateTextureFromFileInMemory(device, bytes.data(), UINT(bytes.size()), &texture)))
+        const HRESULT made = D3DXCreateTextureFromFileInMemory(device, bytes.data(), UINT(bytes.size()), &texture);
+        if (FAILED(made)) {
+            if (!IsMemoryShortage(made)) LogRefusedShapeFile(path, "not a picture D3DX can read");
             texture = nullptr;
+        }
         materials.SetTexture(i, texture);
     }
 }

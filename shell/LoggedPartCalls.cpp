@@ -6,6 +6,7 @@
 #include "effects/KLightning.h"
 #include "effects/KLightningCache.h"
 #include "effects/KLightningSet.h"
+#include "lumiva/basrel/DebugLog.h"
 #include "place/PakPreload.h"
 #include "place/ScenePlaceHost.h"
 #include "scene/KModel.h"

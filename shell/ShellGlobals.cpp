@@ -7,6 +7,7 @@
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
 #include "shell/LoggedPartCalls.h"
+#include "textures/TextureManager.h"
 
 KDrawShell* g_pDrawShell = nullptr;
 
@@ -26,6 +27,7 @@ KPlaceMapTarget g_PlaceMapTarget{};
 void ResetShellForTests() {
     // Models and meshes give their buffers and textures back while the device stands.
     ResetModelManagerForTests();
+    if (g_pTextureManager) g_pTextureManager->ForgetDamagedFiles();
     delete g_pDrawShell;
     g_pDrawShell = nullptr;
     g_ProjectionMode = 1;

@@ -69,6 +69,8 @@ extern KD3DShell g_D3DShell;
 extern int g_ScreenWidth;   // 800 before any Create
 extern int g_ScreenHeight;  // 600 before any Create
 extern int g_Windowed;      // 1 before any Create
+// The 1024 x 768 screen, whose pictures some settings name apart.
+inline bool IsLargeScreen() { return g_ScreenWidth == 1024 && g_ScreenHeight == 768; }
 // The module's copy of the host's main window (g_GetMainHWnd).
 extern HWND g_MainWindow;
 

@@ -218,6 +218,7 @@ void ResetTextureManagerForTests() {
     manager.m_loadedCount = 0;
     manager.m_totalBytes = 0;
     manager.m_emptyTextureCount = 0;
+    manager.m_damagedFiles.Clear();
     g_pTextureManager = &manager;
     g_TextureNameRemap.clear();
 }

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "shellcore/DamagedFileNames.h"
 #include "textures/TextureRecord.h"
 
 // The base holds only the destructor, so the manager's operations start
@@ -74,6 +75,10 @@ public:
     IDirect3DDevice9* GetDevice() const { return m_device; }
     D3DFORMAT GetFormat() const { return m_format; }
     size_t RecordCount() const { return m_records.size(); }
+    // The files whose textures did not load, each named once in the log.
+    const KDamagedFileNames& DamagedFiles() const { return m_damagedFiles; }
+    // A file named before is named again when it next fails.
+    void ForgetDamagedFiles() { m_damagedFiles.Clear(); }
 
 private:
     bool LoadRecordData(KTextureRecord* record);
@@ -96,6 +101,7 @@ private:
     uint32_t m_loadedCount;
     uint32_t m_totalBytes;
     uint32_t m_emptyTextureCount;
+    KDamagedFileNames m_damagedFiles;
 
     friend void ResetTextureManagerForTests();
 };

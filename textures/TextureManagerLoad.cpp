@@ -35,15 +35,20 @@ bool KTextureManager::LoadRecordData(KTextureRecord* record) {
     if (record->loaded) return true;
     if (record->noFile) return false;
     if (!ReadRecordFile(record)) return false;
+    if (record->fileData.empty()) LogDamagedFileOnce(m_damagedFiles, "[Texture]", record->name, "empty file");
     return CreateTextureFromMemory(record);
 }
 
+// A missing file is named by the pak layer.
 bool KTextureManager::ReadRecordFile(KTextureRecord* record) {
     KPakFile file;
     if (!file.Open(record->name)) return false;
     record->fileData.clear();
     std::vector<uint8_t> bytes(file.Size());
-    if (file.Read(bytes.data(), uint32_t(bytes.size())) != bytes.size()) return false;
+    if (file.Read(bytes.data(), uint32_t(bytes.size())) != bytes.size()) {
+        LogDamagedFileOnce(m_damagedFiles, "[Texture]", record->name, "short read");
+        return false;
+    }
     record->fileData = std::move(bytes);
     return true;
 }
@@ -66,14 +71,19 @@ bool KTextureManager::CreateTextureFromMemory(KTextureRecord* record) {
             width = embedded.width;
             height = embedded.height;
         } else {
-            g_DebugLog("[Texture]%s holds no sound embedded image", record->name);
+            LogDamagedFileOnce(m_damagedFiles, "[Texture]", record->name, "it holds no sound embedded image");
         }
     }
 
     D3DXIMAGE_INFO info{};
     IDirect3DTexture9* texture = nullptr;
-    if (!readable ||
-        FAILED(CreateTextureFromFileBytes(m_device, image, imageSize, width, height, m_format, &info, &texture))) {
+    const HRESULT made = readable ? CreateTextureFromFileBytes(m_device, image, imageSize, width, height, m_format,
+                                                               &info, &texture)
+                                  : E_FAIL;
+    if (FAILED(made)) {
+        // Asked for again each time it is put on a stage: named once.
+        if (readable && !IsMemoryShortage(made))
+            LogDamagedFileOnce(m_damagedFiles, "[Texture]", record->name, "not a picture D3DX can read");
         record->fileData.clear();
         record->fileData.shrink_to_fit();
         record->texture = nullptr;

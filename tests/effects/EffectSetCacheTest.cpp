@@ -3,6 +3,9 @@
 // failed load.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "effects/EffectFileFixture.h"
 #include "effects/K3DEffectSetCache.h"
 
@@ -95,6 +98,36 @@ TEST_F(EffectSetCacheTest, AFileThatCannotBeReadIsTriedAgainNextTime) {
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->ElementCount(), 1);
     Drop(set);
+}
+
+// Each effect node made for a file that does not load asks for it again:
+// the log names the file once, with why; a missing file is left to the pak
+// layer's own line.
+TEST_F(EffectSetCacheTest, ADamagedFileIsNamedOnceHoweverOftenItIsAsked) {
+    a3e::File wrongMagic = FileOfTypes({1});
+    wrongMagic.magic = 0x12345678;
+    WriteEffect("fx/magic.a3e", wrongMagic);
+    a3e::File tooMany = FileOfTypes({1});
+    tooMany.elementCount = 1000;
+    WriteEffect("fx/count.a3e", tooMany);
+    a3e::File badTracks = FileOfTypes({2});
+    badTracks.tracks[0].countOverride[a3e::kScale] = 0x7FFFFFFF;
+    WriteEffect("fx/tracks.a3e", badTracks);
+    WriteDataFile("fx/short.a3e", std::vector<uint8_t>(10, 0));
+    TakeLog();
+    for (int node = 0; node < 3; ++node)
+        for (const char* name : {"fx\\magic.a3e", "fx\\count.a3e", "fx\\tracks.a3e", "fx\\short.a3e", "fx\\none.a3e"})
+            EXPECT_EQ(AcquireEffectSet(name), nullptr) << name;
+    std::vector<std::string> named;
+    for (const std::string& line : TakeLog())
+        if (line.starts_with("[Effect]")) named.push_back(line);
+    EXPECT_EQ(named, (std::vector<std::string>{
+                         "[Effect]fx\\magic.a3e refused: not an effect file of a known version",
+                         "[Effect]fx\\count.a3e refused: element count past the end",
+                         "[Effect]fx\\tracks.a3e refused: key tracks it cannot read",
+                         "[Effect]fx\\short.a3e refused: cut short in its header",
+                     }));
+    EXPECT_EQ(EffectSetCache().DamagedFiles().NamedCount(), 4u);
 }
 
 TEST_F(EffectSetCacheTest, ARenamedSetsReleaseErasesTheEntryThatHoldsIt) {

@@ -238,6 +238,34 @@ TEST_F(EffectFileTest, ClonesAreDetachedCopiesWithTheSameId) {
     EXPECT_EQ(cloneTracks, nullptr);
 }
 
+// A caller may ask for only the element or only its tracks: the other copy
+// is not made (the sanitizer tree's leak check fails the run if it were).
+TEST_F(EffectFileTest, ACloneMakesOnlyTheCopiesAskedFor) {
+    K3DEffectSet set;
+    K3DEffectElement* source = nullptr;
+    K3DEffectKeyTracks* sourceTracks = nullptr;
+    set.AddElement(&source, &sourceTracks, 2);
+    source->SetName("quad");
+    sourceTracks->AddScaleKey(2, 2, 2, 100);
+
+    K3DEffectElement* clone = nullptr;
+    set.CloneElement(&clone, nullptr, source->Id());
+    ASSERT_NE(clone, nullptr);
+    std::unique_ptr<K3DEffectElement> ownedClone(clone);
+    EXPECT_EQ(clone->Id(), source->Id());
+    EXPECT_STREQ(clone->record.name, "quad");
+
+    K3DEffectKeyTracks* cloneTracks = nullptr;
+    set.CloneElement(nullptr, &cloneTracks, source->Id());
+    ASSERT_NE(cloneTracks, nullptr);
+    std::unique_ptr<K3DEffectKeyTracks> ownedTracks(cloneTracks);
+    EXPECT_TRUE(*cloneTracks == *sourceTracks);
+    EXPECT_TRUE(set.ElementsEqual(clone, cloneTracks, source->Id()));
+
+    set.CloneElement(nullptr, nullptr, source->Id());
+    EXPECT_EQ(set.ElementCount(), 1);
+}
+
 TEST_F(EffectFileTest, UpdateAndCompareServeUndo) {
     K3DEffectSet set;
     K3DEffectElement* element = nullptr;

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "lumiva/PrimitiveRecords.h"
 #include "effects/BeamFixture.h"
@@ -96,6 +98,36 @@ TEST_F(Lightning, EachRefusalGivesNullAndCachesNothing) {
     EXPECT_EQ(m_shell->LoadLightning("fx\\lonely.ini"), nullptr);
     EXPECT_EQ(m_shell->LoadLightning("fx\\absent.ini"), nullptr);
     EXPECT_EQ(LightningCache().CachedCount(), 0u);
+}
+
+// A host asks for a lightning each time it casts: a definition or texture
+// that does not load is named once in the log, with why; a missing file is
+// left to the pak layer's own line.
+TEST_F(Lightning, ADamagedFileIsNamedOnceHoweverOftenItIsAsked) {
+    beamini::Lightning garbageTexture;
+    garbageTexture.textureName = "fx\\garbage.dds";
+    WriteModuleFile("fx\\garbage.dds", std::vector<uint8_t>(96, 0x5A));
+    WriteModuleFile("fx\\texture.ini", beamini::WriteLightning(garbageTexture));
+    beamini::Lightning noWidth;
+    noWidth.edits.replace["Width"] = "wide";
+    WriteModuleFile("fx\\width.ini", beamini::WriteLightning(noWidth));
+    beamini::Lightning flat;
+    flat.randomA = 0;
+    WriteLightning("fx\\flat.ini", flat);
+    beamini::Lightning lonely;
+    lonely.textureName = "fx\\none.dds";
+    WriteModuleFile("fx\\lonely.ini", beamini::WriteLightning(lonely));
+    TakeLog();
+    for (int cast = 0; cast < 3; ++cast)
+        for (const char* name : {"fx\\texture.ini", "fx\\width.ini", "fx\\flat.ini", "fx\\lonely.ini"})
+            EXPECT_EQ(m_shell->LoadLightning(name), nullptr) << name;
+    std::vector<std::string> named;
+    for (const std::string& line : TakeLog())
+        if (line.starts_with("[Lightning]")) named.push_back(line);
+    EXPECT_EQ(named, (std::vector<std::string>{"[Lightning]fx\\garbage.dds refused: not a picture D3DX can read",
+                                               "[Lightning]fx\\width.ini refused: a key missing or malformed",
+                                               "[Lightning]fx\\flat.ini refused: values a bolt cannot be made from"}));
+    EXPECT_EQ(LightningCache().DamagedFiles().NamedCount(), 3u);
 }
 
 TEST_F(Lightning, ValuesTheGenerationCanUseLoad) {

@@ -2,6 +2,7 @@
 // damaged and exits non-zero, instead of drawing frames with holes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,6 +48,17 @@ private:
     std::vector<std::vector<uint8_t>> m_bytes;
 };
 
+// The lines of the data folder's log from the last run's marker on.
+std::vector<std::string> LastRunsLog(const fs::path& data) {
+    std::ifstream file(data / "Logs" / "Debug.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        if (line.starts_with("[Demo]Run started ")) lines.clear();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 TEST_F(DemoRun, DamagedDataIsNamedAndFailsTheRun) {
     // A first run writes the data folder the cases damage.
     ASSERT_EQ(Run("--headless --scene 2d --frames 1 --out '" + Out().string() + "'"), 0) << m_log;
@@ -57,6 +69,8 @@ TEST_F(DemoRun, DamagedDataIsNamedAndFailsTheRun) {
         uintmax_t keep;
         std::string options;
         std::vector<std::string> messages;
+        // The start of the one line the module's log gives the file in the run, if any.
+        std::string logged = "";
     };
     const Case cases[] = {
         // Cut inside their section table: the place reads every region and
@@ -68,10 +82,31 @@ TEST_F(DemoRun, DamagedDataIsNamedAndFailsTheRun) {
         {"ground pictures", "Maps/demo", "region_", ".spr", 0, "",
          {"the picture \\Maps\\demo\\region_", "does not load: it is damaged or missing"}},
         {"lightning texture", "effect", "bolt", ".dds", 0, "",
-         {"the lightning's texture \\effect\\bolt.dds does not load: it is damaged or missing"}},
+         {"the lightning's texture \\effect\\bolt.dds does not load: it is damaged or missing"},
+         "[Lightning]\\effect\\bolt.dds refused: not a picture D3DX can read"},
         {"lightning definition", "effect", "bolt", ".ini", 20, "",
-         {"the lightning definition \\effect\\bolt.ini does not load"}},
+         {"the lightning definition \\effect\\bolt.ini does not load"},
+         "[Lightning]\\effect\\bolt.ini refused: a key missing or malformed"},
         {"a 2D gem", "spr", "gem_blue", ".spr", 0, "--scene 2d", {"the picture \\spr\\gem_blue.spr does not load"}},
+        // Files the module loads for the 3D scene: the module's log names
+        // each once, and the demo stops on it.
+        {"a model texture", "model/walker/texture", "body", ".dds", 0, "--step-ms 33",
+         {"the texture \\model\\walker\\texture\\body.dds does not load: it is damaged or missing"},
+         "[Texture]\\model\\walker\\texture\\body.dds refused: not a picture D3DX can read"},
+        {"a shape's skin", "model/tree", "skin", ".dds", 0, "--step-ms 33",
+         {"the texture \\model\\tree\\skin.dds does not load"},
+         "[Shape]\\model\\tree\\skin.dds refused: not a picture D3DX can read"},
+        {"the beam texture", "effect", "beam", ".dds", 0, "--step-ms 33",
+         {"the texture \\effect\\beam.dds does not load"},
+         "[Texture]\\effect\\beam.dds refused: not a picture D3DX can read"},
+        {"the ribbon texture", "effect", "ribbon", ".dds", 0, "--step-ms 33",
+         {"the texture \\effect\\ribbon.dds does not load"},
+         "[Texture]\\effect\\ribbon.dds refused: not a picture D3DX can read"},
+        {"an effect", "effect", "ring", ".a3e", 0, "--step-ms 33",
+         {"the shell's CreateEffectNode gave nothing for \\effect\\ring.a3e"}, "[Effect]\\effect\\ring.a3e refused: "},
+        {"the walk", "model/walker", "walk", ".anim", 0, "--step-ms 33",
+         {"the animation \\model\\walker\\walk.anim does not play: it is damaged or missing"},
+         "[Model]\\model\\walker\\walk.anim refused: "},
     };
     for (const Case& c : cases) {
         const Truncated damage(FilesMatching(data, c.folder, c.start, c.end), c.keep);
@@ -82,6 +117,12 @@ TEST_F(DemoRun, DamagedDataIsNamedAndFailsTheRun) {
             << c.what << ": " << m_log;
         for (const std::string& message : c.messages)
             EXPECT_NE(m_log.find(message), std::string::npos) << c.what << ": " << m_log;
+        if (c.logged.empty()) continue;
+        const std::vector<std::string> log = LastRunsLog(data);
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const std::string& line) { return line.starts_with(c.logged); }),
+                  1)
+            << c.what;
     }
 }
 

@@ -239,6 +239,105 @@ TEST_F(DemoRun, BadInputsFailWithAClearMessage) {
     }
 }
 
+// --help and -h answer with the usage and do nothing else; an option at the
+// end without its value says so instead of calling the option unknown.
+TEST_F(DemoRun, HelpAndMissingValuesAreAnswered) {
+    for (const char* help : {"--help", "-h", "--frames 2 --help"}) {
+        EXPECT_EQ(Run(std::string(help) + " --out '" + Out().string() + "'"), 0) << help << ": " << m_log;
+        EXPECT_NE(m_log.find("usage: lumiva-demo"), std::string::npos) << help << ": " << m_log;
+        EXPECT_EQ(m_log.find("module loaded"), std::string::npos) << help << ": " << m_log;
+        EXPECT_FALSE(fs::exists(Out())) << help;
+    }
+    struct Case {
+        const char* option;
+        const char* value;
+    };
+    const Case missing[] = {
+        {"--frames", "a number"},  {"--out", "a folder"},         {"--data", "a folder"},
+        {"--module", "a file"},    {"--size", "800x600 or 1024x768"}, {"--scene", "whole or 2d"},
+        {"--step-ms", "a number"}, {"--threads", "a number"},
+    };
+    for (const Case& c : missing) {
+        EXPECT_EQ(Run(std::string("--headless ") + c.option), 2) << c.option << ": " << m_log;
+        EXPECT_NE(m_log.find(std::string(c.option) + " is missing its value (" + c.value + ")"), std::string::npos)
+            << c.option << ": " << m_log;
+        EXPECT_EQ(m_log.find("unknown option"), std::string::npos) << c.option << ": " << m_log;
+    }
+    for (const char* unknown : {"--bogus", "-x", "--frame"}) {
+        EXPECT_EQ(Run(std::string(unknown) + " 3"), 2) << unknown << ": " << m_log;
+        EXPECT_NE(m_log.find(std::string("unknown option ") + unknown + "\nusage: lumiva-demo"), std::string::npos)
+            << unknown << ": " << m_log;
+    }
+}
+
+// The shell draws its FPS and memory lines from x 650 (y 120 and 140) at
+// either size; the demo's text for the memory line leaves them inside the
+// frame at 800 x 600 too. The 2D screen's sky there holds no white.
+TEST_F(DemoRun, StatusLinesFitTheFrameAtBothSizes) {
+    for (const char* size : {"800x600", "1024x768"}) {
+        const fs::path out = m_dir / size;
+        ASSERT_EQ(Run("--headless --scene 2d --frames 2 --size " + std::string(size) + " --out '" + out.string() + "'"), 0)
+            << m_log;
+        const Png frame = ReadPng(out / "frame-0001.png");
+        ASSERT_GE(frame.width, 800u) << size;
+        for (const uint32_t top : {120u, 140u}) {
+            uint32_t rightmostInk = 0;
+            for (uint32_t y = top; y < top + 17; ++y)
+                for (uint32_t x = 650; x < frame.width; ++x)
+                    if ((frame.At(x, y) & 0xF0F0F0u) == 0xF0F0F0u) rightmostInk = std::max(rightmostInk, x);
+            EXPECT_GT(rightmostInk, 650u + 40) << size << ", line at y " << top;
+            // A line cut at the edge leaves ink in its last columns.
+            EXPECT_LT(rightmostInk, frame.width - 4) << size << ", line at y " << top;
+        }
+    }
+}
+
+// With no display SDL can reach it falls back to a driver that draws
+// nowhere: the demo says so rather than claiming a window.
+TEST_F(DemoRun, AnOffscreenVideoDriverIsNotCalledAWindow) {
+    ASSERT_EQ(Run("--scene 2d --frames 1 --out '" + Out().string() + "'",
+                  "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" DISPLAY=:77 SDL_VIDEODRIVER=offscreen "),
+              0)
+        << m_log;
+    EXPECT_NE(m_log.find("800x600, not shown in a window"), std::string::npos) << m_log;
+    EXPECT_EQ(m_log.find(", shown in a window"), std::string::npos) << m_log;
+    EXPECT_FALSE(fs::exists(Out() / "window.png"));
+}
+
+// The data folder's log grows across runs; each run opens its part with a
+// line naming its options, so the last run is found by the last such line.
+TEST_F(DemoRun, EachRunOpensItsPartOfTheLogWithAMarker) {
+    ASSERT_EQ(Run("--headless --scene 2d --frames 1 --out '" + Out().string() + "'"), 0) << m_log;
+    const fs::path data = Out() / "data";
+    ASSERT_EQ(Run("--headless --scene 2d --frames 2 --step-ms 20 --out '" + (m_dir / "second").string() +
+                  "' --data '" + data.string() + "'"),
+              0)
+        << m_log;
+    const std::vector<uint8_t> bytes = ReadBytes(data / "Logs" / "Debug.log");
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < bytes.size(); start = end + 1) {
+        end = std::find(bytes.begin() + std::ptrdiff_t(start), bytes.end(), '\n') - bytes.begin();
+        lines.emplace_back(bytes.begin() + std::ptrdiff_t(start), bytes.begin() + std::ptrdiff_t(end));
+    }
+    std::vector<std::string> markers;
+    for (const std::string& line : lines)
+        if (line.starts_with("[Demo]Run started ")) markers.push_back(line);
+    ASSERT_EQ(markers.size(), 2u) << std::string(bytes.begin(), bytes.end());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), markers[0]) << "the first run's marker opens the log";
+    // "[Demo]Run started YYYY-MM-DD HH:MM:SS UTC: ..."
+    for (const std::string& marker : markers) {
+        ASSERT_GT(marker.size(), 46u) << marker;
+        EXPECT_EQ(marker.substr(18 + 4, 1) + marker.substr(18 + 7, 1) + marker.substr(18 + 13, 1), "--:") << marker;
+        EXPECT_EQ(marker.substr(18 + 19, 6), " UTC: ") << marker;
+    }
+    EXPECT_NE(markers[0].find("--scene 2d --frames 1 --out"), std::string::npos) << markers[0];
+    EXPECT_NE(markers[0].find("(800x600, 2d scene, 1 frames, real clock, default raster threads)"), std::string::npos)
+        << markers[0];
+    EXPECT_NE(markers[1].find("--frames 2 --step-ms 20"), std::string::npos) << markers[1];
+    EXPECT_NE(markers[1].find("fixed step"), std::string::npos) << markers[1];
+}
+
 // The whole scene, run once for the tests below: 12 frames, rain from
 // frame 3, asked to stop at frame 6 and gone by frame 11. The focus walks right along the top of its loop, from world x
 // 6888 (region 13) to 7284 (region 14), 36 units a frame; the view follows

@@ -3,7 +3,9 @@
 // freeing now or for good.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "DtsSamples.h"
 #include "DtsWriter.h"
@@ -11,6 +13,7 @@
 #include "scene/KAnimation.h"
 #include "scene/KMaterial.h"
 #include "scene/KMesh.h"
+#include "scene/ModelFileBytes.h"
 #include "shape/KShapeInstance.h"
 #include "shape/KShapeModel.h"
 #include "support/VirtualSlot.h"
@@ -226,6 +229,39 @@ TEST_F(ModelManagerLoads, FailedLoadsLeaveNothingAndKeepWhatTheModelHad) {
     EXPECT_EQ(manager.LoadAnimationFile("\\model\\missing.anim"), E_FAIL);
     EXPECT_EQ(manager.LoadAnimationFile(nullptr), E_FAIL);
     EXPECT_EQ(MapSizes(), (std::vector<size_t>{1, 1, 1, 1}));
+}
+
+// A refused file is not kept, so a model asks for it again each time it
+// plays or loads it (a walk started every step): the log names it once.
+TEST_F(ModelManagerLoads, ADamagedFileIsNamedOnceHoweverOftenItIsAsked) {
+    animfile::File spoiled;
+    spoiled.tag = 0x4D494E41;  // the tag's letters in reading order
+    const std::vector<uint8_t> garbage(64, 0xA5);
+    struct Case {
+        LoadKind kind;
+        const char* file;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {kLoadMesh, "\\model\\bad.mesh", garbage},
+        {kLoadMaterial, "\\model\\bad.mtl", garbage},
+        {kLoadAnimation, "\\model\\bad.anim", garbage},
+        {kLoadAnimation, "\\model\\walk.anim", animfile::Write(spoiled)},
+    };
+    for (const Case& c : cases) WriteModuleFile(c.file, c.bytes);
+    KModel* model = LoadedModel();
+    TakeLog();
+    for (int frame = 0; frame < 4; ++frame)
+        for (const Case& c : cases) EXPECT_EQ(Load(c.kind, model, c.file), E_FAIL) << c.file;
+    const std::vector<std::string> log = TakeLog();
+    for (const Case& c : cases) {
+        const auto naming = std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+            return line.starts_with(std::string("[Model]") + c.file + " refused: ");
+        });
+        EXPECT_EQ(naming, 1) << c.file;
+    }
+    EXPECT_EQ(log.size(), std::size(cases));
+    EXPECT_EQ(RefusedModelFiles().NamedCount(), std::size(cases));
 }
 
 // A model that changes a resource gives the old one back, so it can age out.

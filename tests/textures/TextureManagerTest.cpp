@@ -1,10 +1,14 @@
 // Sharing by name, reference counts, release, the getters, SetTexture and
 // locking, and the order of the manager's table of operations.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "TextureManagerFixture.h"
 #include "d3d9/Control.h"
+#include "lumiva/basrel/DebugLog.h"
 #include "support/VirtualSlot.h"
 #include "win32/Control.h"
 
@@ -104,6 +108,63 @@ TEST_F(TextureManagerTest, UnreadableImageLeavesTheRecordWithoutTexture) {
         EXPECT_FALSE(Manager().SetTexture(0, record, 0));
     }
     EXPECT_EQ(Manager().GetLoadedCount(), 0u);
+}
+
+// A texture that does not load is asked for again every time it is put on
+// a stage, each frame: the log names it once, with why.
+TEST_F(TextureManagerTest, ADamagedFileIsNamedOnceHoweverOftenItIsSet) {
+    CreateDevice();
+    std::vector<uint8_t> cut = FlatDds(0xFFFF0000, 16, 16);
+    cut.resize(cut.size() / 2);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"\\effects\\text.dds", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, "not a picture D3DX can read"},
+        {"\\effects\\cut.dds", cut, "not a picture D3DX can read"},
+        {"\\effects\\empty.dds", {}, "empty file"},
+    };
+    for (const Case& c : cases) WriteDataFile(c.name, c.bytes);
+    TakeLog();
+    std::vector<KTextureRecord*> records;
+    for (const Case& c : cases) records.push_back(Manager().LoadTexture(c.name, nullptr, 0, 1, 0));
+    for (int frame = 0; frame < 5; ++frame)
+        for (KTextureRecord* record : records) EXPECT_FALSE(Manager().SetTexture(0, record, 0));
+    const std::vector<std::string> log = TakeLog();
+    for (const Case& c : cases) {
+        const std::string line = std::string("[Texture]") + c.name + " refused: " + c.why;
+        EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << line;
+    }
+    EXPECT_EQ(log.size(), std::size(cases));
+    EXPECT_EQ(Manager().DamagedFiles().NamedCount(), std::size(cases));
+    // A good file is not named.
+    WriteDataFile("\\effects\\good.dds", FlatDds(0xFF00FF00, 8, 8));
+    EXPECT_TRUE(Manager().SetTexture(0, Manager().LoadTexture("\\effects\\good.dds", nullptr, 0, 1, 0), 0));
+    EXPECT_TRUE(TakeLog().empty());
+}
+
+// The names kept to write each line once are bounded: past the bound one
+// line says further files go unnamed, and only a count grows.
+TEST(DamagedFileNames, KeepAtMostTheirBoundAndCountTheRest) {
+    basrel::StartDebugLogCapture();
+    basrel::TakeCapturedLog();
+    KDamagedFileNames names;
+    const size_t past = 3;
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < KDamagedFileNames::kMaxNames + past; ++i)
+            LogDamagedFileOnce(names, "[Test]", ("\\f" + std::to_string(i) + ".dds").c_str(), "bad");
+    const std::vector<std::string> log = basrel::TakeCapturedLog();
+    basrel::StopDebugLogCapture();
+    ASSERT_EQ(log.size(), KDamagedFileNames::kMaxNames + 1);
+    EXPECT_EQ(log.front(), "[Test]\\f0.dds refused: bad");
+    EXPECT_EQ(log.back(), "[Test]512 files named as not loading; further ones are not named");
+    EXPECT_EQ(names.NamedCount(), KDamagedFileNames::kMaxNames);
+    EXPECT_EQ(names.UnnamedCount(), 2 * past);
+    names.Clear();
+    EXPECT_EQ(names.NamedCount(), 0u);
+    EXPECT_EQ(names.Note("\\f0.dds"), KDamagedFileNames::Seen::kFirstTime);
 }
 
 TEST_F(TextureManagerTest, SetTextureBindsTheRecordsTextureOrClearsTheStage) {
