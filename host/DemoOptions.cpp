@@ -93,11 +93,28 @@ void PrintDemoUsage(FILE* to) {
                  "                   [--threads N] [--help]\n");
 }
 
+void PrintDemoHelp(FILE* to) {
+    std::fprintf(to, "lumiva-demo: loads the module, writes sample data and draws a client's scene.\n");
+    PrintDemoUsage(to);
+    std::fprintf(to,
+                 "  --scene whole|2d  the whole scene (default) or only the 2D client screen\n"
+                 "  --frames N        frames to draw (default 60)\n"
+                 "  --out OUT         where the frames and screenshots go (default out/demo)\n"
+                 "  --data DIR        use a data folder an earlier run wrote (default: write one in OUT/data)\n"
+                 "  --size WxH        800x600 (default) or 1024x768\n"
+                 "  --headless        keep the frames in memory; no window\n"
+                 "  --module FILE     the module to load (default the one this build made)\n"
+                 "  --step-ms N       move the module's clock N ms a frame and wait for the regions asked\n"
+                 "                    for, so the frames are the same on any machine\n"
+                 "  --threads N       raster threads (default one a processor)\n"
+                 "  --help, -h        this text\n");
+}
+
 bool ParseDemoOptions(int argc, char** argv, DemoOptions& options) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
-            PrintDemoUsage(stdout);
+            PrintDemoHelp(stdout);
             options.help = true;
             return true;
         }

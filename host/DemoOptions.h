@@ -27,10 +27,12 @@ struct DemoOptions {
 };
 
 // False (after printing why) for an unknown option, an option missing its
-// value or a bad value. --help prints the usage and returns true with help set.
+// value or a bad value. --help prints the help and returns true with help set.
 bool ParseDemoOptions(int argc, char** argv, DemoOptions& options);
 // The line that opens a run in the data folder's log, which grows across
 // runs: "[Demo]Run started <UTC time>: <arguments> (<what they came to>)".
 std::string RunMarker(int argc, char** argv, const DemoOptions& options, std::time_t now);
-// The options, one line a group; --help prints it to stdout, a mistake to stderr.
+// The options, one line a group, printed to stderr after a mistake.
 void PrintDemoUsage(FILE* to);
+// The usage with a line on each option, for --help.
+void PrintDemoHelp(FILE* to);

@@ -239,12 +239,16 @@ TEST_F(DemoRun, BadInputsFailWithAClearMessage) {
     }
 }
 
-// --help and -h answer with the usage and do nothing else; an option at the
-// end without its value says so instead of calling the option unknown.
+// --help and -h answer with the usage and a line on each option and do
+// nothing else; an option at the end without its value says so instead of
+// calling the option unknown.
 TEST_F(DemoRun, HelpAndMissingValuesAreAnswered) {
     for (const char* help : {"--help", "-h", "--frames 2 --help"}) {
         EXPECT_EQ(Run(std::string(help) + " --out '" + Out().string() + "'"), 0) << help << ": " << m_log;
         EXPECT_NE(m_log.find("usage: lumiva-demo"), std::string::npos) << help << ": " << m_log;
+        for (const char* option : {"--scene", "--frames", "--out", "--data", "--size", "--headless", "--module",
+                                   "--step-ms", "--threads"})
+            EXPECT_NE(m_log.find(std::string("\n  ") + option), std::string::npos) << help << " explains " << option;
         EXPECT_EQ(m_log.find("module loaded"), std::string::npos) << help << ": " << m_log;
         EXPECT_FALSE(fs::exists(Out())) << help;
     }
