@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "lumiva/basrel/DebugLog.h"
 #include "scene/KAnimation.h"
 #include "scene/KMaterial.h"
 #include "scene/KMesh.h"
@@ -48,6 +49,12 @@ HRESULT KModel::SetDevice(IDirect3DDevice9* newDevice) {
     if (!newDevice) return 1;
     device = newDevice;
     return 0;
+}
+
+bool KModel::RefusedWithoutDevice(const char* operation) const {
+    if (device) return false;
+    g_DebugLog("[Scene]%s: a model not of this shell's device", operation);
+    return true;
 }
 
 bool KModel::HoldsName(const KResRecord* record, const char* name) {

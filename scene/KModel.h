@@ -119,6 +119,11 @@ public:
     // --- Not in the table ---
     // 1 for null (nothing stored), else 0.
     HRESULT SetDevice(IDirect3DDevice9* newDevice);
+    // True, with a log line naming `operation`, for a model whose device
+    // went with its shell's Release: the model manager took the device
+    // away, and its mesh and material set are of that dead device, so
+    // nothing of it may be drawn.
+    bool RefusedWithoutDevice(const char* operation) const;
     // The fraction played of the named track (null: the current one); 0.0
     // without animation, for a track out of range, or nothing elapsed.
     float GetAnimationProgress(const char* trackName);

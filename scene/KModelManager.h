@@ -64,9 +64,10 @@ public:
     // not: only for when the manager goes.
     virtual void ReleaseAll();
     // The device is going: nothing is made on it any more until SetDevice
-    // brings the next one.
-    void DetachDevice() { device = nullptr; }
-    // 1 for null (nothing stored), else 0.
+    // brings the next one, and what was made on it is retired.
+    void DetachDevice();
+    // 1 for null (nothing stored), else 0. A device other than the one
+    // held retires what was made on the one held.
     virtual HRESULT SetDevice(IDirect3DDevice9* newDevice);
     // Frees every record, referenced or not.
     virtual ~KModelManager();
@@ -100,6 +101,14 @@ public:
     KResMap<KModel> modelMap{&g_ModelMapLock};
 
 private:
+    // Meshes and material sets hold objects of the device they were made
+    // on: they leave the name maps, so a model made on the next device
+    // loads its own, and stay with the models that hold them until those
+    // give them back. Those models lose their device, so nothing of them
+    // is drawn, and they load nothing more. Animations hold nothing of a
+    // device and stay shared.
+    void RetireDeviceRecords();
+
     template <class T>
     HRESULT LoadNamed(KResMap<T>& map, const char* name, bool pinned, KResRecordOf<T>** out);
     template <class T>

@@ -132,7 +132,9 @@ void KModel::UpdateBindEffects() {
     const BYTE offset = ShellServices() ? ShellServices()->HasWorldOffset() : 0;
     if (KShellServices* shell = ShellServices()) shell->ClearWorldOffset(1);
     g_UseBindRotation = bindEffectsOn ? 1 : 0;
-    if (currentBindEffects && bound_effects::Count(currentBindEffects) > 0 && bindEffectsOn)
+    // The effects draw on the device they were bound on.
+    if (currentBindEffects && bound_effects::Count(currentBindEffects) > 0 && bindEffectsOn &&
+        !RefusedWithoutDevice("UpdateBindEffects"))
         bound_effects::DrawAll(currentBindEffects);
     if (KShellServices* shell = ShellServices()) shell->ClearWorldOffset(offset);
     g_UseBindRotation = 0;

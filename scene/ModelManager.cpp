@@ -89,8 +89,21 @@ void KModelManager::ReleaseAll() {
 
 HRESULT KModelManager::SetDevice(IDirect3DDevice9* newDevice) {
     if (!newDevice) return 1;
+    if (device && device != newDevice) RetireDeviceRecords();
     device = newDevice;
     return 0;
+}
+
+void KModelManager::DetachDevice() {
+    RetireDeviceRecords();
+    device = nullptr;
+}
+
+void KModelManager::RetireDeviceRecords() {
+    meshMap.Retire();
+    materialMap.Retire();
+    // Once the device is gone a pointer to it could match the next one.
+    modelMap.ForEachObject([](KModel* model) { model->device = nullptr; });
 }
 
 HRESULT KModelManager::InitMesh(KModelRecord* model, const char* argument) {

@@ -4,6 +4,9 @@
 // The record never deletes the object; freeing a record deletes the object,
 // then the record.
 //
+// A record can be retired: taken out of the name map while its holders
+// keep it, so that no later load shares it.
+//
 // Each map has its lock (maps may share one). Every operation here takes
 // the map's lock itself and holds no other; objects are deleted after the
 // lock is let go, once no map reaches them.
@@ -119,7 +122,9 @@ public:
     }
 
     // Frees, in one scan, every record without references for which
-    // `due(record)` holds. The number freed.
+    // `due(record)` holds, and every retired record without references
+    // (no load can find one again, so keeping it serves nobody). The
+    // number freed.
     template <class Due>
     size_t FreeUnreferenced(Due due) {
         std::vector<Record*> freed;
@@ -137,20 +142,54 @@ public:
                     ++it;
                 }
             }
+            TakeUnreferencedRetired(&freed);
         }
         for (Record* record : freed) Free(record);
         return freed.size();
     }
 
-    // Frees every record, referenced or not.
+    // Takes every record out of the name map, so the next load of its name
+    // makes a new one. A record still held is kept apart for its holders
+    // and freed by the first free pass after the last gives it back; one
+    // nobody holds is freed now.
+    void Retire() {
+        std::vector<Record*> freed;
+        {
+            KAutoMutex hold(m_lock);
+            for (auto& entry : m_records) {
+                Record* record = entry.second;
+                if (record->referenceCount != 0) {
+                    m_retired.push_back(record);
+                    continue;
+                }
+                freed.push_back(record);
+                --m_unreferenced;
+            }
+            m_records.clear();
+        }
+        for (Record* record : freed) Free(record);
+    }
+
+    // Frees every record, named or retired, referenced or not.
     void FreeAll() {
         decltype(m_records) taken;
+        std::vector<Record*> retired;
         {
             KAutoMutex hold(m_lock);
             taken.swap(m_records);
+            retired.swap(m_retired);
             m_unreferenced = 0;
         }
         for (auto& entry : taken) Free(entry.second);
+        for (Record* record : retired) Free(record);
+    }
+
+    // `visit` with the object of every record found by name, under the
+    // lock: it must take no lock of the maps.
+    template <class Visit>
+    void ForEachObject(Visit visit) {
+        KAutoMutex hold(m_lock);
+        for (auto& entry : m_records) visit(entry.second->Object());
     }
 
     // The record of that name without a new reference, or null; for tests
@@ -160,9 +199,14 @@ public:
         auto it = m_records.find(name);
         return it == m_records.end() ? nullptr : it->second;
     }
+    // Every record the map keeps: found by name or retired.
     size_t Size() {
         KAutoMutex hold(m_lock);
-        return m_records.size();
+        return m_records.size() + m_retired.size();
+    }
+    size_t RetiredCount() {
+        KAutoMutex hold(m_lock);
+        return m_retired.size();
     }
 
     static void Free(Record* record) {
@@ -177,7 +221,20 @@ private:
         if (record->referenceCount++ == 0) --m_unreferenced;
     }
 
+    // Under the lock: moves the retired records nobody holds into `freed`.
+    void TakeUnreferencedRetired(std::vector<Record*>* freed) {
+        auto held = std::partition(m_retired.begin(), m_retired.end(),
+                                   [](const Record* record) { return record->referenceCount != 0; });
+        for (auto it = held; it != m_retired.end(); ++it) {
+            freed->push_back(*it);
+            --m_unreferenced;
+        }
+        m_retired.erase(held, m_retired.end());
+    }
+
     KMutex* m_lock;
-    size_t m_unreferenced = 0;  // records in the map without references
+    size_t m_unreferenced = 0;  // records without references, named or retired
     std::unordered_map<std::string_view, Record*> m_records;
+    // Out of the name map, still held; their names key nothing.
+    std::vector<Record*> m_retired;
 };

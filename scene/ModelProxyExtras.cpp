@@ -76,7 +76,7 @@ void KModelProxy::SetEffectScale(float x, float y, float z) {
 }
 
 void KModelProxy::DrawShadow(float centreX, float centreZ, float halfWidth, float halfDepth, float alpha) {
-    if (!model || !model->device) return;
+    if (!model || model->RefusedWithoutDevice("DrawShadow")) return;
     if (!shadowQuad) {
         shadowQuad = new KShadowQuad;
         shadowQuad->textureName = kHandleShadowTexture;

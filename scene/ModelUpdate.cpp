@@ -133,7 +133,7 @@ bool KModel::Update() {
         if (shape) StepShape(shape);
     }
     if (proxy) proxy->ApplyColor();
-    if (!mesh || !device) return true;
+    if (!mesh || RefusedWithoutDevice("UpdateTree")) return true;
     if (RetryConversion()) return true;
 
     D3DXMATRIX saved;

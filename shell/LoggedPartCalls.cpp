@@ -132,11 +132,12 @@ void DrawDebugMeshes(WORD id, DWORD a, DWORD b) {
 }
 
 
-// A handle without a model is skipped.
+// A handle without a model is skipped; one kept from a released shell is
+// refused, its mesh being of that shell's device.
 void ModelDrawWithTransform(KModelProxy* model, bool computeTransform) {
     Note(computeTransform ? "KModel::Update transform 1" : "KModel::Update transform 0");
     KModel* node = LiveObjects<KModelProxy>().Holds(model) ? model->GetModel() : nullptr;
-    if (!node) return;
+    if (!node || node->RefusedWithoutDevice("DrawPrimitives")) return;
     node->SetComputeTransform(computeTransform ? 1 : 0);
     model->ApplyColor();
     node->Update();
@@ -144,7 +145,8 @@ void ModelDrawWithTransform(KModelProxy* model, bool computeTransform) {
 
 void ModelUpdate(KModelProxy* model) {
     Note("KModel::Update");
-    if (KModel* node = LiveObjects<KModelProxy>().Holds(model) ? model->GetModel() : nullptr) node->Update();
+    KModel* node = LiveObjects<KModelProxy>().Holds(model) ? model->GetModel() : nullptr;
+    if (node && !node->RefusedWithoutDevice("DrawPrimitives")) node->Update();
 }
 void LightningRender(KLightning* lightning) {
     Note("KLightning::Render");

@@ -155,6 +155,8 @@ KMesh* MeshOf(KModelProxy* handle) {
     if (!device || !handles || count <= 0 || index < 0 || index >= count) return;
     KModelProxy* drawn = HandleAt(handles, index);
     if (!LiveObjects<KModelProxy>().Holds(drawn)) return;
+    // A model kept from a released shell: its mesh is of that shell's device.
+    if (KModel* model = drawn->GetModel(); model && model->RefusedWithoutDevice("RenderOwnViewPass")) return;
     SavedView saved(device);
     D3DXMATRIX world, view, projection, scaling;
     device->SetTransform(D3DTS_WORLD, D3DXMatrixIdentity(&world));

@@ -95,15 +95,20 @@ public:
 
     // --- Particle systems and the shell's life ---
     // A new particle system: preset 0 sparks spreading upward, 1 motes rising from a box, other values no
-    // emitter. Module-wide; give it back with ReleaseParticleSystem. Null when out of memory.
+    // emitter. Module-wide; give it back with ReleaseParticleSystem. Null when out of memory. At the shell's
+    // Release its buffers and texture are given back; it lives on, grows buffers on the next shell's device
+    // and draws untextured until SetTexture gives it a texture of that device.
     /*  16 */ virtual KParticleSystem* CreateParticleSystem(int preset) = 0;
     // Destroys *holder and nulls it. A null, or a system the module no longer holds (given back before), is
     // left alone, the latter with a log line. Any shell can give back any shell's system.
     /*  17 */ virtual void ReleaseParticleSystem(KParticleSystem** holder) = 0;
     // Shuts the shell down and deletes it: its fonts, pictures, ribbons, lightning definitions (pointers from
     // LoadLightning dangle) and device objects go, the gamma ramp comes back, the device is released. Objects
-    // of the module-wide factories (see CreateModel) survive until given back. Called from inside a host
-    // callback of the shell's, it completes when that call returns.
+    // of the module-wide factories survive until given back, without what they held on this device (see
+    // "Factories"): a model still held keeps its mesh and material set, and with them the device's memory,
+    // until it is given back, but no later shell draws it; particle systems lose their buffers and texture;
+    // static meshes are emptied. Called from inside a host callback of the shell's, it completes when that
+    // call returns.
     /*  18 */ virtual void Release() = 0;
 
     // --- Device creation, display modes and device objects ---
@@ -294,12 +299,23 @@ public:
     // Models, effect nodes, effect instances, lightning sets, beams and particle
     // systems are module-wide: each outlives the shell that made it until the host
     // gives it back through the matching Release* (through any shell, before or
-    // after the maker's Release). Lightning definitions, ribbons, fonts and
-    // pictures belong to the shell and go with its Release.
+    // after the maker's Release). Effect nodes, effect instances and beams draw
+    // under the next shell. What held objects of the maker's device loses them
+    // at its Release: a kept model is refused by every slot of a later shell
+    // that would draw it (make models again under the next shell, which loads
+    // their files afresh on its device), a lightning set draws nothing, a
+    // particle system draws untextured until given a texture of the new device.
+    // Lightning definitions, ribbons, fonts and pictures belong to the shell and
+    // go with its Release; static meshes are emptied by it.
     //
     // A new model handle loaded from "name.mesh" and "name.mtl" (a .mesh or .mtl ending is replaced; a
     // .dts name loads that shape); null or "" gives an empty model. Needs Create. Null when a file fails to
-    // load or the name has 295 bytes or more. Module-wide: give it back with ReleaseModel.
+    // load or the name has 295 bytes or more. Module-wide: give it back with ReleaseModel. Models share a
+    // mesh or material set loaded from the same file only while made on the same device. Kept past this
+    // shell's Release, the model still takes positions and animations and goes back through any shell's
+    // ReleaseModel, but loads no mesh or material set and draws nothing: DrawPrimitives types 12 and 19,
+    // RenderOwnViewPass and the handle's UpdateTree, UpdateBindEffects and DrawShadow refuse it with a log
+    // line "[Scene]<operation>: a model not of this shell's device".
     /*  67 */ virtual KModelProxy* CreateModel(const char* fileName) = 0;
     // A new effect node for an effect file; the file's effect set is cached by name and shared. Null for a
     // null or empty name or a file that does not load. The second argument is ignored. Module-wide: give it
@@ -330,7 +346,9 @@ public:
     /*  76 */ virtual void ReleaseEffectInstance(K3DEffectInstance* instance) = 0;
     // Gives back one reference of a model handle (any shell's); true when that was the last and the model
     // is gone. An unknown or given-back handle is refused (false, logged). From inside a host callback the
-    // release waits until that call returns (true when it will be the last).
+    // release waits until that call returns (true when it will be the last). A model kept past its maker's
+    // Release goes back the same way; the mesh and material set it held on the old device are freed by the
+    // next EndFrame or shell Release, and the old device with the last of them.
     /*  77 */ virtual bool ReleaseModel(KModelProxy* model) = 0;
 
     // --- Stored values, presents outside the frame loop, off-screen views ---
@@ -574,7 +592,9 @@ public:
     /* 159 */ virtual KImageCache* GetImageCache() = 0;
     // A static mesh with room for vertexCount vertices and indexCount 16-bit indices, drawn by primitive
     // type 23; empty without a device; null for a refused size. No slot gives it back: it lasts as long as
-    // the module.
+    // the module. It is of this shell's device: the shell's Release empties it (its buffers and texture go,
+    // and it takes no more data), and a later shell refuses it in type-23 records with the log line
+    // "[Scene]DrawPrimitives: a static mesh not of this shell's device". Make a new one under each shell.
     /* 160 */ virtual KStaticMesh* CreateStaticMesh(int vertexCount, int indexCount) = 0;
     // Current ARGB colour of spark `sparkId` from "\ui\setting.ini", stepping every interval;
     // 0xFFFFFFFF for an unknown id.

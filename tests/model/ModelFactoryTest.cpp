@@ -6,6 +6,7 @@
 #include <string>
 
 #include "A3eWriter.h"
+#include "ColourBoxFiles.h"
 #include "DtsSamples.h"
 #include "DtsWriter.h"
 #include "MaterialFileWriter.h"
@@ -33,21 +34,11 @@ protected:
         shell = MakeShell(false);
         ASSERT_NE(shell, nullptr);
         // Two unit squares side by side, red on the left, green on the right.
+        auto write = [this](const std::string& path, const std::vector<uint8_t>& bytes) { WriteModuleFile(path, bytes); };
+        WriteColourBox(write, kRed, kGreen);
         meshfile::File mesh;
         mesh.blocks.push_back(meshfile::GridBlock(2, 1, 2));
-        WriteModuleFile("\\model\\box.mesh", meshfile::Write(mesh));
         WriteModuleFile("\\model\\bare.mesh", meshfile::Write(mesh));
-        mtlfile::File material;
-        const D3DCOLOR colours[2] = {kRed, kGreen};
-        for (int i = 0; i < 2; ++i) {
-            WriteModuleFile("\\model\\texture\\colour" + std::to_string(i) + ".dds", FlatDds(colours[i]));
-            mtlfile::Record record;
-            mtlfile::Stage stage;
-            stage.textureName = "art\\colour" + std::to_string(i) + ".dds";
-            record.stages = {stage};
-            material.records.push_back(record);
-        }
-        WriteModuleFile("\\model\\box.mtl", mtlfile::Write(material));
         g_LiveModels = 0;
     }
     // Draws the handle with one model record of `type` on the 16 x 16

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,69 @@ TEST_F(ModelManagerLoads, InitNeedsTheMeshAndMaterial) {
     EXPECT_EQ(manager.InitMaterial(model->ownRecord, kMaterial), 0);
     EXPECT_EQ(model->material->texturesPrepared, 1);
     EXPECT_EQ(manager.InitMaterial(nullptr, kMaterial), E_FAIL);
+}
+
+// A device going, detached or replaced by another, takes the meshes and
+// material sets made on it out of the name maps: they stay with the models
+// holding them, which lose their device, and a load of the same names
+// makes new records. Animations hold nothing of a device and stay shared.
+// A kept record is freed by the first pass after its last holder gives it
+// back, however young; one nobody held goes at once.
+TEST_F(ModelManagerLoads, RecordsOfAGoneDeviceAreKeptApartForTheirHolders) {
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* other = nullptr;
+    test_support::CreateWindowedDevice(&d3d, &other);
+    ASSERT_NE(other, nullptr);
+    WriteMesh("\\model\\b.mesh");
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"detached", [&] { manager.DetachDevice(); }},
+        {"replaced", [&] { ASSERT_EQ(manager.SetDevice(other), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KModel* kept = LoadedModel();
+        KModel* aging = NewModel();
+        ASSERT_EQ(LoadMesh(aging, "\\model\\b.mesh"), 0);
+        ASSERT_EQ(manager.ReleaseModel(aging), 0);
+        KMeshRecord* keptMesh = kept->meshRecord;
+        KMaterialSetRecord* keptMaterial = kept->materialRecord;
+
+        c.leave();
+        EXPECT_EQ(kept->device, nullptr);
+        EXPECT_EQ(kept->meshRecord, keptMesh);
+        EXPECT_EQ(MeshRecord(kMesh), nullptr);
+        EXPECT_EQ(MaterialRecord(kMaterial), nullptr);
+        EXPECT_EQ(MeshRecord("\\model\\b.mesh"), nullptr) << "held by nobody: freed";
+        EXPECT_EQ(AnimationRecord(kAnimation), kept->animationRecord);
+        EXPECT_EQ(manager.meshMap.RetiredCount(), 1u);
+        EXPECT_EQ(manager.materialMap.RetiredCount(), 1u);
+        EXPECT_EQ(MapSizes(), (std::vector<size_t>{1, 1, 1, 2}));
+
+        ASSERT_EQ(manager.SetDevice(device), 0);
+        KModel* fresh = LoadedModel();
+        EXPECT_NE(fresh->meshRecord, keptMesh);
+        EXPECT_NE(fresh->materialRecord, keptMaterial);
+        EXPECT_EQ(fresh->mesh->device, device);
+        EXPECT_EQ(fresh->animationRecord, kept->animationRecord);
+        EXPECT_EQ(fresh->animationRecord->referenceCount, 2u);
+        EXPECT_EQ(MapSizes(), (std::vector<size_t>{2, 2, 1, 3}));
+
+        // Given back, the kept records go with the next pass, not aged.
+        ASSERT_EQ(manager.ReleaseModel(kept), 0);
+        manager.Update();
+        EXPECT_EQ(manager.meshMap.RetiredCount(), 0u);
+        EXPECT_EQ(manager.materialMap.RetiredCount(), 0u);
+        EXPECT_EQ(MapSizes(), (std::vector<size_t>{1, 1, 1, 3}));
+        EXPECT_EQ(MeshRecord(kMesh), fresh->meshRecord);
+        ASSERT_EQ(manager.ReleaseModel(fresh), 0);
+        manager.ReleaseAll();
+    }
+    other->Release();
+    d3d->Release();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ModelManagerFixture.h"
+#include "scene/KMaterial.h"
 #include "win32/Control.h"
 
 namespace model_test::model_manager_thread_test {
