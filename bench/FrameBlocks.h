@@ -6,10 +6,12 @@
 // block warm it up and are not counted, and a side's figure is its median
 // counted frame. Each side is also timed alone, in blocks with nothing of
 // the other's between, half before the alternation and half after (so a
-// change in the machine's load falls on both); an alternated figure more
-// than kMostAboveAlone above its side's alone figure means the blocks are
-// too short to reach the side's steady state, and the row says so instead
-// of giving figures.
+// change in the machine's load falls on both). A peer's alternated figure
+// more than kMostAboveAlone above its alone figure means the blocks are too
+// short to reach the peer's steady state, so the row says so instead of
+// giving figures that would flatter us. Our own side slower alternated than
+// alone only counts against us: the row keeps the alternated figures and
+// prints a note.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -152,17 +154,20 @@ public:
         return out + "; " + Described(peer, Median(peer_), Median(peerAlone_)) + workers;
     }
 
-    // Empty, or why the figures are not each side's steady state: a side
-    // failed to draw, or its alternated median frame took more than
-    // kMostAboveAlone times its median frame alone, in wall or processor
-    // time.
+    // Empty, or why the figures cannot stand: a side failed to draw, or the
+    // peer's alternated median frame took more than kMostAboveAlone times
+    // its median frame alone, in wall or processor time.
     std::string Check(const std::string& peer) const {
         if (ours_.empty() || oursAlone_.empty()) return "our side drew no frames";
-        if (withPeer_ && (peer_.empty() || peerAlone_.empty())) return peer + " drew no frames";
-        std::string wrong = AboveAlone("ours", ours_, oursAlone_);
-        if (wrong.empty() && withPeer_) wrong = AboveAlone(peer, peer_, peerAlone_);
-        return wrong;
+        if (!withPeer_) return {};
+        if (peer_.empty() || peerAlone_.empty()) return peer + " drew no frames";
+        return AboveAlone(peer, peer_, peerAlone_);
     }
+
+    // Empty, or that our alternated median frame took more than
+    // kMostAboveAlone times ours alone: the row's figures then hold us
+    // slower than a program drawing only our frames would find us.
+    std::string OursNote() const { return withPeer_ ? AboveAlone("ours", ours_, oursAlone_) : std::string(); }
 
 private:
     // Over every frame the peer drew alternated, the warm ones included.
@@ -201,6 +206,8 @@ inline std::string TimeBlocks(BlockClock& clock, const std::string& title, const
                               const std::string& peer, const DrawFrames& theirs) {
     clock.Run(ours, theirs);
     std::fprintf(stderr, "%s: median frames: %s\n", title.c_str(), clock.Describe(peer).c_str());
+    const std::string note = clock.OursNote();
+    if (!note.empty()) std::fprintf(stderr, "%s: kept, against us: %s\n", title.c_str(), note.c_str());
     return clock.Check(peer);
 }
 
