@@ -25,16 +25,7 @@ class D3dxColourKey : public D3dxDeviceTest {
 protected:
     // The file as an A8R8G8B8 texture of its own size.
     d3dx::ArgbImage Load(const Bytes& file, D3DCOLOR key) {
-        IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(
-            D3DXCreateTextureFromFileInMemoryEx(m_device, file.data(), UINT(file.size()), D3DX_DEFAULT_NONPOW2,
-                                                D3DX_DEFAULT_NONPOW2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                D3DX_FILTER_NONE, D3DX_FILTER_NONE, key, nullptr, nullptr, &texture),
-            D3D_OK);
-        if (!texture) return {};
-        d3dx::ArgbImage level = ReadLevel(texture, 0);
-        texture->Release();
-        return level;
+        return LoadOneLevel(file, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE, key);
     }
 };
 

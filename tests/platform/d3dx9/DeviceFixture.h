@@ -81,6 +81,22 @@ protected:
         return image;
     }
 
+    // A picture file loaded as a one-level managed texture, its texels read
+    // back; empty when it does not load. width and height D3DX_DEFAULT
+    // (or D3DX_DEFAULT_NONPOW2) take the file's.
+    d3dx::ArgbImage LoadOneLevel(const std::vector<uint8_t>& file, UINT width, UINT height, D3DFORMAT format,
+                                 DWORD filter, D3DCOLOR key = 0, D3DXIMAGE_INFO* info = nullptr) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device, file.data(), UINT(file.size()), width, height, 1, 0,
+                                                      format, D3DPOOL_MANAGED, filter, D3DX_FILTER_NONE, key, info,
+                                                      nullptr, &texture),
+                  D3D_OK);
+        if (!texture) return {};
+        d3dx::ArgbImage level = ReadLevel(texture, 0);
+        texture->Release();
+        return level;
+    }
+
     static std::vector<uint8_t> StoredBytes(IDirect3DTexture9* texture, UINT level) {
         D3DSURFACE_DESC desc{};
         EXPECT_EQ(texture->GetLevelDesc(level, &desc), D3D_OK);

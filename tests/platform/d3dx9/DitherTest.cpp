@@ -23,15 +23,7 @@ protected:
     // A 4 x 4 A4R4G4B4 texture from a picture of one colour.
     d3dx::ArgbImage LoadFlat(uint32_t argb, DWORD filter) {
         Bytes file = WriteTga(TgaPicture{4, 4, 32, 8, true, std::vector<uint32_t>(16, argb)});
-        IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device, file.data(), UINT(file.size()), 4, 4, 1, 0,
-                                                      D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, filter, D3DX_FILTER_NONE, 0,
-                                                      nullptr, nullptr, &texture),
-                  D3D_OK);
-        if (!texture) return {};
-        d3dx::ArgbImage level = ReadLevel(texture, 0);
-        texture->Release();
-        return level;
+        return LoadOneLevel(file, 4, 4, D3DFMT_A4R4G4B4, filter);
     }
 };
 

@@ -17,15 +17,8 @@ using Bytes = std::vector<uint8_t>;
 class D3dxFileAlpha : public D3dxDeviceTest {
 protected:
     d3dx::ArgbImage LoadAsA8R8G8B8(const Bytes& file, D3DXIMAGE_INFO* info) {
-    IDirect3DTexture9* texture = nullptr;
-    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device, file.data(), UINT(file.size()), D3DX_DEFAULT_NONPOW2,
-                                                  D3DX_DEFAULT_NONPOW2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                  D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, info, nullptr, &texture),
-              D3D_OK);
-    if (!texture) return {};
-    d3dx::ArgbImage level = ReadLevel(texture, 0);
-    texture->Release();
-    return level;
+        return LoadOneLevel(file, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, D3DFMT_A8R8G8B8, D3DX_FILTER_NONE, 0,
+                            info);
     }
 };
 

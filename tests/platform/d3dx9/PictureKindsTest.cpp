@@ -341,15 +341,7 @@ protected:
     // The file as a one-level A8R8G8B8 texture, of the default size unless
     // a size is given.
     d3dx::ArgbImage Load(const Bytes& file, DWORD filter, UINT width = D3DX_DEFAULT, UINT height = D3DX_DEFAULT) {
-        IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device, file.data(), UINT(file.size()), width, height, 1, 0,
-                                                      D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, filter, D3DX_DEFAULT, 0,
-                                                      nullptr, nullptr, &texture),
-                  D3D_OK);
-        if (!texture) return {};
-        d3dx::ArgbImage level = ReadLevel(texture, 0);
-        texture->Release();
-        return level;
+        return LoadOneLevel(file, width, height, D3DFMT_A8R8G8B8, filter);
     }
 
     static void ExpectTexels(const Kind& kind, const d3dx::ArgbImage& image, const char* how) {
