@@ -71,7 +71,7 @@ bool KTextureManager::CreateTextureFromMemory(KTextureRecord* record) {
             width = embedded.width;
             height = embedded.height;
         } else {
-            LogDamagedFileOnce(m_damagedFiles, "[Texture]", record->name, "it holds no sound embedded image");
+            LogDamagedFileOnce(m_damagedFiles, "[Texture]", record->name, "its embedded picture is missing or cut short");
         }
     }
 
