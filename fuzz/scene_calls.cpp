@@ -96,13 +96,7 @@ void WriteSampleFiles() {
     meshfile::File mesh;
     mesh.blocks.push_back(meshfile::SkinnedBlock(meshfile::GridBlock(2, 2), 3, 2));
     WriteFile("model/man.mesh", meshfile::Write(mesh));
-    mtlfile::File material;
-    mtlfile::Record record;
-    mtlfile::Stage stage;
-    stage.textureName = "art\\skin.dds";
-    record.stages.push_back(stage);
-    material.records.push_back(record);
-    WriteFile("model/man.mtl", mtlfile::Write(material));
+    WriteFile("model/man.mtl", mtlfile::Write(mtlfile::OneTextureFile("art\\skin.dds")));
     animfile::File animation;
     animfile::Track track;
     track.name = "walk";

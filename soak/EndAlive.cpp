@@ -165,12 +165,7 @@ bool WriteModelFiles(const fs::path& root) {
     skin.data.assign(4 * 4 * 4, 0x80);
     meshfile::File mesh;
     mesh.blocks.push_back(meshfile::GridBlock(2, 2));
-    mtlfile::File material;
-    mtlfile::Record record;
-    mtlfile::Stage stage;
-    stage.textureName = "art\\skin.dds";
-    record.stages.push_back(stage);
-    material.records.push_back(record);
+    const mtlfile::File material = mtlfile::OneTextureFile("art\\skin.dds");
     auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
         std::ofstream out(root / "model" / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -66,6 +66,20 @@ Option StageStatesOption(uint32_t colorOp, uint32_t colorArg1, uint32_t colorArg
 
 Option TexCoordOption(uint32_t index) { return {kTexCoord, {index, 0}}; }
 
+Record TexturedRecord(const std::string& textureName) {
+    Record record;
+    Stage stage;
+    stage.textureName = textureName;
+    record.stages.push_back(stage);
+    return record;
+}
+
+File OneTextureFile(const std::string& textureName) {
+    File file;
+    file.records.push_back(TexturedRecord(textureName));
+    return file;
+}
+
 Option TexTransformOption(const float scale[3], const float yawPitchRoll[3], const float translation[3]) {
     Option option{kTexTransform, {}};
     for (const float* part : {scale, yawPitchRoll, translation})

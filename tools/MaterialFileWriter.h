@@ -61,6 +61,11 @@ struct File {
     bool trailing = true;
 };
 
+// A record of one stage that puts textureName on it, the rest default.
+Record TexturedRecord(const std::string& textureName);
+// A file of one such record.
+File OneTextureFile(const std::string& textureName);
+
 std::vector<uint8_t> Write(const File& file);
 
 }  // namespace mtlfile

@@ -21,13 +21,7 @@ constexpr const char* kMaterialPath = "\\model\\hero\\hero.mtl";
 constexpr const char* kSkinPath = "\\model\\hero\\texture\\skin.dds";
 constexpr const char* kOverlayPath = "\\model\\glow.spr";
 
-mtlfile::Record TexturedRecord() {
-    mtlfile::Record record;
-    mtlfile::Stage stage;
-    stage.textureName = "art\\skin.dds";
-    record.stages.push_back(stage);
-    return record;
-}
+mtlfile::Record TexturedRecord() { return mtlfile::TexturedRecord("art\\skin.dds"); }
 
 class MaterialApplyTest : public ModelTest {
 protected:

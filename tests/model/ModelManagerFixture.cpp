@@ -19,13 +19,7 @@ void ModelManagerTest::WriteMesh(const std::string& path) {
 }
 
 void ModelManagerTest::WriteMaterial(const std::string& path) {
-    mtlfile::File file;
-    mtlfile::Record record;
-    mtlfile::Stage stage;
-    stage.textureName = "art\\skin.dds";
-    record.stages.push_back(stage);
-    file.records.push_back(record);
-    WriteModuleFile(path, mtlfile::Write(file));
+    WriteModuleFile(path, mtlfile::Write(mtlfile::OneTextureFile("art\\skin.dds")));
 }
 
 void ModelManagerTest::WriteAnimation(const std::string& path, const std::vector<std::string>& trackNames,

@@ -218,13 +218,7 @@ TEST_F(ShellEnding, ModelsOfASecondShellBeforeItsCreateAreNotBuiltOnTheFirstDevi
     meshfile::File mesh;
     mesh.blocks.push_back(meshfile::GridBlock(2, 1));
     WriteDataFile("model/box.mesh", meshfile::Write(mesh));
-    mtlfile::File material;
-    mtlfile::Record record;
-    mtlfile::Stage stage;
-    stage.textureName = "art\\colour.dds";
-    record.stages = {stage};
-    material.records.push_back(record);
-    WriteDataFile("model/box.mtl", mtlfile::Write(material));
+    WriteDataFile("model/box.mtl", mtlfile::Write(mtlfile::OneTextureFile("art\\colour.dds")));
 
     KDrawShell* first = MakeCreatedShell();
     KModelProxy* kept = first->CreateModel("\\model\\box");
