@@ -3,7 +3,8 @@
 // llvmpipe reads LP_NUM_THREADS once a process, and because its threads'
 // processor time is then the process's own, with none of ours in it.
 //
-// The peer starts by writing a Hello, then the renderer's name
+// The peer sets its heap to stay its own between frames (SteadyHeap.h),
+// then starts by writing a Hello, then the renderer's name
 // (rendererLength bytes) or, when it cannot draw, why not (same field).
 // Then it answers commands, one byte each, until Quit or the end of input.
 // Draw is followed by an int32_t count of frames and an int32_t Stage

@@ -3,7 +3,8 @@
 // through the shell, as a host draws its meshes, and by a peer renderer in
 // the same run, in turn: Irrlicht's "burning" software renderer (one
 // thread) and Mesa's llvmpipe through OSMesa (in its own process, with
-// LP_NUM_THREADS set). Each side's frame is finished when its time stops:
+// LP_NUM_THREADS set and its heap kept between frames, SteadyHeap.h). Each
+// side's frame is finished when its time stops:
 // ours ends its scene, so the frame's kept draws land inside the timing;
 // llvmpipe's returns from glFinish. Neither presents.
 //
@@ -113,7 +114,8 @@ OpenedPeer OpenLlvmpipe(int lpThreads) {
     }
     out.setup = side->peer.Renderer() + ", LP_NUM_THREADS=" + std::to_string(lpThreads) +
                 (lpThreads ? ": the drawing thread and " + std::to_string(lpThreads) + " rasterizer threads"
-                           : ": the drawing thread rasterizes");
+                           : ": the drawing thread rasterizes") +
+                ", heap kept between frames";
     out.threads = lpThreads ? lpThreads + 1 : 1;
     out.peer = std::move(side);
 #else

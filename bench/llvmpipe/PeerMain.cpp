@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "../LlvmpipeProtocol.h"
+#include "../PageFaults.h"
+#include "../SteadyHeap.h"
 #include "GlScene.h"
 
 namespace {
@@ -95,6 +97,10 @@ int main() {
     // keep standard output to themselves.
     const int reply = dup(STDOUT_FILENO);
     dup2(STDERR_FILENO, STDOUT_FILENO);
+    // Before the context: llvmpipe frees a frame's memory at its end, and
+    // glibc would hand the top of the heap back to the system for the next
+    // frame to fault in again; a long-running program's heap stays.
+    if (!KeepHeapBetweenFrames()) return SayHello(reply, false, 0, "glibc refused the heap thresholds") ? 0 : 1;
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
     OSMesaContext context = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
     if (!context || !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, kWidth, kHeight))
