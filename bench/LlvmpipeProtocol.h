@@ -29,10 +29,12 @@ struct Hello {
 };
 
 // A frame's times run from the previous frame's glFinish returning (the
-// first frame's: from the command) to its own.
+// first frame's: from the command) to its own, less the moment the peer
+// takes to read its page faults in between.
 struct DrawTimes {
     double wallMs;
-    double cpuMs;  // the peer process's processor time over the same, all its threads
+    double cpuMs;    // the peer process's processor time over the same, all its threads
+    int64_t faults;  // the peer process's minor and major page faults over the same
 };
 
 }  // namespace peer3d::llvmpipe

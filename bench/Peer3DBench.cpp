@@ -92,7 +92,7 @@ public:
     std::vector<SideTimes> Draw(int frames, peer3d::Stage stage) override {
         std::vector<SideTimes> out;
         for (const peer3d::llvmpipe::DrawTimes& times : peer.Draw(frames, stage))
-            out.push_back(SideTimes{times.wallMs, times.cpuMs});
+            out.push_back(SideTimes{times.wallMs, times.cpuMs, times.faults});
         return out;
     }
     std::vector<uint32_t> Frame() override { return peer.Frame(); }
@@ -256,6 +256,8 @@ void BM_Peer3DStagesVsLlvmpipe(benchmark::State& state) {
         state.counters[stage + "_ours_cpu_ms"] = ours.cpuMs;
         state.counters[stage + "_llvmpipe_ms"] = theirs.wallMs;
         state.counters[stage + "_llvmpipe_cpu_ms"] = theirs.cpuMs;
+        state.counters[stage + "_ours_faults"] = clocks[i].OursFaults();
+        state.counters[stage + "_llvmpipe_faults"] = clocks[i].PeerFaults();
     }
 }
 

@@ -59,15 +59,19 @@ int RasterThreads() {
 }
 
 // `count` frames back to back, each timed from the previous one's end.
+// The page faults are read between frames, outside their times.
 std::vector<DrawTimes> DrawFrames(GlScene& scene, int32_t count, Stage stage) {
     std::vector<DrawTimes> times;
+    int64_t faults = ProcessPageFaults();
     double wall = Ms(CLOCK_MONOTONIC), cpu = Ms(CLOCK_PROCESS_CPUTIME_ID);
     for (int32_t f = 0; f < count; ++f) {
         scene.Draw(stage);
         const double wallNow = Ms(CLOCK_MONOTONIC), cpuNow = Ms(CLOCK_PROCESS_CPUTIME_ID);
-        times.push_back(DrawTimes{wallNow - wall, cpuNow - cpu});
-        wall = wallNow;
-        cpu = cpuNow;
+        const int64_t faultsNow = ProcessPageFaults();
+        times.push_back(DrawTimes{wallNow - wall, cpuNow - cpu, faultsNow - faults});
+        faults = faultsNow;
+        wall = Ms(CLOCK_MONOTONIC);
+        cpu = Ms(CLOCK_PROCESS_CPUTIME_ID);
     }
     return times;
 }
