@@ -16,12 +16,11 @@
 // state either, and the row fails naming it.
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PageFaults.h"
@@ -130,26 +129,31 @@ public:
     // in processor time. ours_cpu_while_peer_ms is what our raster workers
     // used while the peer drew its alternated blocks, a peer frame: a
     // worker spinning then would take processors from the peer.
-    void Report(benchmark::State& state, const std::string& peer) const {
+    std::vector<std::pair<std::string, double>> Counters(const std::string& peer) const {
         const SideTimes ours = Median(ours_), oursAlone = Median(oursAlone_);
-        state.counters["ours_ms"] = ours.wallMs;
-        state.counters["ours_cpu_ms"] = ours.cpuMs;
-        state.counters["ours_alone_ms"] = oursAlone.wallMs;
-        state.counters["ours_alone_cpu_ms"] = oursAlone.cpuMs;
-        state.counters["ours_faults"] = FaultsAFrame(ours_);
-        state.counters["ours_alone_faults"] = FaultsAFrame(oursAlone_);
-        state.counters["frames_a_side"] = double(ours_.size());
-        if (peer_.empty()) return;
+        std::vector<std::pair<std::string, double>> out = {
+            {"ours_ms", ours.wallMs},
+            {"ours_cpu_ms", ours.cpuMs},
+            {"ours_alone_ms", oursAlone.wallMs},
+            {"ours_alone_cpu_ms", oursAlone.cpuMs},
+            {"ours_faults", FaultsAFrame(ours_)},
+            {"ours_alone_faults", FaultsAFrame(oursAlone_)},
+            {"frames_a_side", double(ours_.size())},
+        };
+        if (peer_.empty()) return out;
         const SideTimes theirs = Median(peer_), theirsAlone = Median(peerAlone_);
-        state.counters[peer + "_ms"] = theirs.wallMs;
-        state.counters[peer + "_cpu_ms"] = theirs.cpuMs;
-        state.counters[peer + "_alone_ms"] = theirsAlone.wallMs;
-        state.counters[peer + "_alone_cpu_ms"] = theirsAlone.cpuMs;
-        state.counters[peer + "_faults"] = FaultsAFrame(peer_);
-        state.counters[peer + "_alone_faults"] = FaultsAFrame(peerAlone_);
-        state.counters["ratio"] = theirs.wallMs > 0 ? ours.wallMs / theirs.wallMs : 0;
-        state.counters["cpu_ratio"] = theirs.cpuMs > 0 ? ours.cpuMs / theirs.cpuMs : 0;
-        state.counters["ours_cpu_while_peer_ms"] = WorkersWhilePeer();
+        out.insert(out.end(), {
+                                  {peer + "_ms", theirs.wallMs},
+                                  {peer + "_cpu_ms", theirs.cpuMs},
+                                  {peer + "_alone_ms", theirsAlone.wallMs},
+                                  {peer + "_alone_cpu_ms", theirsAlone.cpuMs},
+                                  {peer + "_faults", FaultsAFrame(peer_)},
+                                  {peer + "_alone_faults", FaultsAFrame(peerAlone_)},
+                                  {"ratio", theirs.wallMs > 0 ? ours.wallMs / theirs.wallMs : 0},
+                                  {"cpu_ratio", theirs.cpuMs > 0 ? ours.cpuMs / theirs.cpuMs : 0},
+                                  {"ours_cpu_while_peer_ms", WorkersWhilePeer()},
+                              });
+        return out;
     }
 
     // Each side's median frame in the alternated blocks, and its page
@@ -249,17 +253,4 @@ inline std::string TimeBlocks(BlockClock& clock, const std::string& title, const
     const std::string note = clock.OursNote();
     if (!note.empty()) std::fprintf(stderr, "%s: kept, against us: %s\n", title.c_str(), note.c_str());
     return clock.Check(peer);
-}
-
-// A peer row's timing (to be its only iteration): the blocks, then the
-// row's counters, or the row fails with why its figures are not each
-// side's steady state. Our raster threads go back to the default.
-inline void TimeSides(benchmark::State& state, const std::string& title, const DrawFrames& ours,
-                      const std::string& peer, const DrawFrames& theirs) {
-    BlockClock clock;
-    std::string wrong;
-    for (auto _ : state) wrong = TimeBlocks(clock, title, ours, peer, theirs);
-    lumiva::d3d9::SetRasterThreadCount(0);
-    if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
-    clock.Report(state, peer);
 }

@@ -28,6 +28,7 @@
 
 #include "FrameAgreement.h"
 #include "FrameBlocks.h"
+#include "PeerRow.h"
 #include "LlvmpipePeer.h"
 #include "Peer3DOurSide.h"
 #include "Peer3DScene.h"

@@ -40,7 +40,7 @@ void DrawFrame(const FrameShape& shape) {
     for (void* block : held) std::free(block);
 }
 
-double FaultsAFrame(const FrameShape& shape, int frames) {
+double FaultsARepeat(const FrameShape& shape, int frames) {
     const int64_t before = ProcessPageFaults();
     for (int f = 0; f < frames; ++f) DrawFrame(shape);
     return double(ProcessPageFaults() - before) / frames;
@@ -72,7 +72,7 @@ TEST(SteadyHeapTest, FramesAfterTheFirstReuseTheirMemory) {
     for (const FrameShape& shape : shapes) {
         SCOPED_TRACE(shape.name);
         DrawFrame(shape);
-        EXPECT_LE(FaultsAFrame(shape, 8), kMostFaultsAFrame);
+        EXPECT_LE(FaultsARepeat(shape, 8), kMostFaultsAFrame);
     }
 }
 
