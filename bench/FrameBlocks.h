@@ -130,29 +130,25 @@ public:
     // used while the peer drew its alternated blocks, a peer frame: a
     // worker spinning then would take processors from the peer.
     std::vector<std::pair<std::string, double>> Counters(const std::string& peer) const {
-        const SideTimes ours = Median(ours_), oursAlone = Median(oursAlone_);
-        std::vector<std::pair<std::string, double>> out = {
-            {"ours_ms", ours.wallMs},
-            {"ours_cpu_ms", ours.cpuMs},
-            {"ours_alone_ms", oursAlone.wallMs},
-            {"ours_alone_cpu_ms", oursAlone.cpuMs},
-            {"ours_faults", FaultsAFrame(ours_)},
-            {"ours_alone_faults", FaultsAFrame(oursAlone_)},
-            {"frames_a_side", double(ours_.size())},
+        std::vector<std::pair<std::string, double>> out;
+        const auto side = [&out](const std::string& name, const std::vector<SideTimes>& alternated,
+                                 const std::vector<SideTimes>& alone) {
+            const SideTimes a = Median(alternated), b = Median(alone);
+            out.insert(out.end(), {{name + "_ms", a.wallMs},
+                                   {name + "_cpu_ms", a.cpuMs},
+                                   {name + "_alone_ms", b.wallMs},
+                                   {name + "_alone_cpu_ms", b.cpuMs},
+                                   {name + "_faults", FaultsAFrame(alternated)},
+                                   {name + "_alone_faults", FaultsAFrame(alone)}});
         };
+        side("ours", ours_, oursAlone_);
+        out.emplace_back("frames_a_side", double(ours_.size()));
         if (peer_.empty()) return out;
-        const SideTimes theirs = Median(peer_), theirsAlone = Median(peerAlone_);
-        out.insert(out.end(), {
-                                  {peer + "_ms", theirs.wallMs},
-                                  {peer + "_cpu_ms", theirs.cpuMs},
-                                  {peer + "_alone_ms", theirsAlone.wallMs},
-                                  {peer + "_alone_cpu_ms", theirsAlone.cpuMs},
-                                  {peer + "_faults", FaultsAFrame(peer_)},
-                                  {peer + "_alone_faults", FaultsAFrame(peerAlone_)},
-                                  {"ratio", theirs.wallMs > 0 ? ours.wallMs / theirs.wallMs : 0},
-                                  {"cpu_ratio", theirs.cpuMs > 0 ? ours.cpuMs / theirs.cpuMs : 0},
-                                  {"ours_cpu_while_peer_ms", WorkersWhilePeer()},
-                              });
+        side(peer, peer_, peerAlone_);
+        const SideTimes ours = Median(ours_), theirs = Median(peer_);
+        out.emplace_back("ratio", theirs.wallMs > 0 ? ours.wallMs / theirs.wallMs : 0);
+        out.emplace_back("cpu_ratio", theirs.cpuMs > 0 ? ours.cpuMs / theirs.cpuMs : 0);
+        out.emplace_back("ours_cpu_while_peer_ms", WorkersWhilePeer());
         return out;
     }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,20 @@ TEST(FrameBlocksTest, RowFailsNamingEachSideThatFaultsPastTheBound) {
             EXPECT_EQ(wrong.find(side + " is not in its steady state") != std::string::npos, named) << side << ": " << wrong;
         }
     }
+}
+
+// The row's counters give each side's faults a counted frame: the mean,
+// which a fault one frame in four does not hide as the median would, and
+// without the warm frames.
+TEST(FrameBlocksTest, CountersGiveEachSidesFaultsACountedFrame) {
+    BlockClock clock;
+    clock.Run(FaultingSide(WhileWarming), FaultingSide(EveryFourth));
+    std::map<std::string, double> counters;
+    for (const auto& [name, value] : clock.Counters("peer")) counters[name] = value;
+    EXPECT_EQ(counters["ours_faults"], 0);
+    EXPECT_EQ(counters["ours_alone_faults"], 0);
+    EXPECT_EQ(counters["peer_faults"], 20);
+    EXPECT_EQ(counters["peer_alone_faults"], 20);
 }
 
 // Without a peer, our side alone is still held to the bound.
