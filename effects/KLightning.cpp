@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "lumiva/basrel/DataRoot.h"
 #include "lumiva/basrel/KIniFile.h"
 #include "lumiva/basrel/KPakFile.h"
 #include "shellcore/ComRelease.h"
@@ -47,7 +48,16 @@ void KLightning::SetEnd(float x, float y, float z) { end[0] = x, end[1] = y, end
 
 bool KLightning::ReadKeys(const char* path) {
     KIniFile ini;
-    if (!path || !ini.Load(path)) return false;
+    if (!path) return false;
+    if (!ini.Load(path)) {
+        // The reader's own line says where it stopped; a missing file is
+        // left to the pak layer's line.
+        if (g_FileExists(path)) {
+            refusedFile = path;
+            refusal = "not a settings file the reader takes";
+        }
+        return false;
+    }
     KeyReader keys(ini);
     keys.Int("Version", version);
     keys.Float("Width", width);
