@@ -39,9 +39,16 @@ bool RangeHoldsValues(int a, int b) { return int64_t(a) + int64_t(b) != 0; }
 
 }  // namespace
 
-KLightning::KLightning() { srand(unsigned(timeGetTime())); }
+KLightning::KLightning() {
+    // The address may be a dead handle's that was refused before.
+    RefusedHandles().Forget(this);
+    srand(unsigned(timeGetTime()));
+}
 
-KLightning::~KLightning() { ReleaseAndNull(texture); }
+KLightning::~KLightning() {
+    RefusedHandles().Forget(this);
+    ReleaseAndNull(texture);
+}
 
 void KLightning::SetStart(float x, float y, float z) { start[0] = x, start[1] = y, start[2] = z; }
 void KLightning::SetEnd(float x, float y, float z) { end[0] = x, end[1] = y, end[2] = z; }

@@ -3,6 +3,7 @@
 #include "effects/K3DEffectSetCache.h"
 #include "effects/KLightningCache.h"
 #include "place/PakPreload.h"
+#include "shellcore/DamagedFileNames.h"
 #include "place/ScenePlace.h"
 #include "scene/KModelManager.h"
 #include "scene/LiveHandles.h"
@@ -25,6 +26,8 @@ struct KModuleTeardown {
         LightningCache().DestroyAllLightning();
         if (g_pModelManager) g_pModelManager->ReleaseAll();
         EffectSetCache().ForgetAllAtUnload();
+        // Last: the handles destroyed above forget themselves in it.
+        RefusedHandles().Clear();
     }
 };
 

@@ -10,10 +10,10 @@
 // them and empties them in a defined order: the place's threads stopped,
 // then the lightning definitions and the model records, whose textures and
 // buffers go back into the managers below while those still stand, and the
-// effect-set cache's map (never destroyed itself). What the host still
-// holds (model handles, effect nodes, the shell) is not touched further:
-// after unload nothing may call it, and the leak checker finds it through
-// the host's own pointers.
+// effect-set cache's map and the record of refused handles (neither
+// destroyed itself). What the host still holds (model handles, effect
+// nodes, the shell) is not touched further: after unload nothing may call
+// it, and the leak checker finds it through the host's own pointers.
 #pragma once
 
 // Arms the teardown; called by the factories before anything is made. The
