@@ -107,7 +107,9 @@ TEST_F(DebugLogTest, HeldLinesAreWrittenOrDroppedWhenTheirHoldEnds) {
 }
 
 // A hold keeps back only its own thread's lines.
-TEST_F(DebugLogTest, OnlyTheHoldingThreadsLinesAreHeld) {
+using DebugLogHoldThreadTest = DataRootTest;
+
+TEST_F(DebugLogHoldThreadTest, OnlyTheHoldingThreadsLinesAreHeld) {
     basrel::TakeCapturedLog();
     basrel::HoldDebugLogLines();
     g_DebugLog("held");
