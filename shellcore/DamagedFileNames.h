@@ -85,6 +85,9 @@ public:
     // line are written the first time the name is refused, and dropped
     // after (past the record's bound too).
     void Refused(KDamagedFileNames& record, const char* area, const char* name, const char* why);
+    // The reading kept what it could of `name` and its own lines say what
+    // it left out: they are written the first time the name is noted.
+    void PartlyRead(KDamagedFileNames& record, const char* name);
 
 private:
     bool m_ended = false;

@@ -13,6 +13,7 @@
 #include "A3eWriter.h"
 #include "AnimationFileWriter.h"
 #include "BeamIniWriter.h"
+#include "BindEffectIniWriter.h"
 #include "ColourBoxFiles.h"
 #include "DtsSamples.h"
 #include "effects/KStaticMesh.h"
@@ -105,6 +106,20 @@ TEST_F(RepeatedRefusals, DamagedFilesLeaveTheirLinesInTheFirstRoundOnly) {
     garbageTexture.textureName = "fx\\garbage.dds";
     Write("fx\\garbage.dds", std::vector<uint8_t>(96, 0x5A));
     Write("fx\\texture.ini", beamini::WriteLightning(garbageTexture));
+    // Settings files a host loads for each model it makes.
+    bindini::EffectList tooLong;
+    tooLong.count = 99;
+    tooLong.paths = {"\\model\\bind.ini"};
+    Write("\\model\\toolong.ini", bindini::WriteEffectList(tooLong));
+    bindini::EffectList list;
+    list.paths = {"\\model\\bind.ini"};
+    Write("\\model\\list.ini", bindini::WriteEffectList(list));
+    bindini::BindEffectFile bind;
+    bind.total = -5;
+    Write("\\model\\bind.ini", bindini::WriteBindEffectFile(bind));
+    bindini::TrailSettings trail;
+    trail.edits.omit = {"LiveTime"};
+    Write("\\model\\trail.ini", bindini::WriteTrailSettings(trail));
 
     KModelProxy* box = m_shell->CreateModel("\\model\\box");
     ASSERT_NE(box, nullptr);
@@ -121,6 +136,11 @@ TEST_F(RepeatedRefusals, DamagedFilesLeaveTheirLinesInTheFirstRoundOnly) {
         [&] {
             for (const char* name : {"fx\\version.ini", "fx\\nul.ini", "fx\\stray.ini", "fx\\texture.ini"})
                 EXPECT_EQ(m_shell->LoadLightning(name), nullptr) << name;
+        },
+        [&] {
+            EXPECT_FALSE(box->LoadEffectList("\\model\\toolong.ini", 1));
+            box->LoadEffectList("\\model\\list.ini", 1);
+            EXPECT_FALSE(box->LoadTrail("\\model\\trail.ini"));
         },
     };
     basrel::StartDebugLogCapture();
@@ -145,6 +165,9 @@ TEST_F(RepeatedRefusals, DamagedFilesLeaveTheirLinesInTheFirstRoundOnly) {
              Named{"[Basrel]KIniFile: fx\\stray.ini line ", 1},
              Named{"[Lightning]fx\\stray.ini refused: not a settings file the reader takes", 1},
              Named{"[Lightning]fx\\garbage.dds refused: not a picture D3DX can read", 1},
+             Named{"[Model]\\model\\toolong.ini refused: EffectNum 99", 1},
+             Named{"[BindEffect]\\model\\bind.ini refused: TotalEffectNum -5", 1},
+             Named{"[Model]\\model\\trail.ini: trail key LiveTime missing", 1},
          })
         EXPECT_EQ(CountStarting(first, named.start), named.count) << named.start;
     for (int round = 1; round < kRounds; ++round) {
