@@ -42,6 +42,17 @@ std::string FormatLine(const char* format, va_list args) {
     return text;
 }
 
+// The calling thread's held lines, and where each open hold's lines start.
+struct HeldLines {
+    std::vector<std::string> lines;
+    std::vector<size_t> holdStarts;
+};
+
+HeldLines& ThreadHeldLines() {
+    thread_local HeldLines held;
+    return held;
+}
+
 void AppendToLogFile(const std::string& line) {
     std::string hostPath;
     if (!basrel::ResolveForWriting(BASREL_DEBUG_LOG_FILE, hostPath)) return;
@@ -50,6 +61,14 @@ void AppendToLogFile(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), file);
     std::fputc('\n', file);
     std::fclose(file);
+}
+
+void WriteLine(const std::string& line) {
+    LogState& state = TheLog();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.capturing) state.captured.push_back(line);
+    if (state.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
+    if (state.toFile) AppendToLogFile(line);
 }
 
 }  // namespace
@@ -62,15 +81,33 @@ void g_DebugLog(const char* format, ...) {
     va_end(args);
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (!line.empty() && line.back() == '\r') line.pop_back();
-
-    LogState& state = TheLog();
-    std::lock_guard<std::mutex> guard(state.lock);
-    if (state.capturing) state.captured.push_back(line);
-    if (state.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
-    if (state.toFile) AppendToLogFile(line);
+    HeldLines& held = ThreadHeldLines();
+    if (!held.holdStarts.empty()) {
+        held.lines.push_back(std::move(line));
+        return;
+    }
+    WriteLine(line);
 }
 
 namespace basrel {
+
+void HoldDebugLogLines() {
+    HeldLines& held = ThreadHeldLines();
+    held.holdStarts.push_back(held.lines.size());
+}
+
+void EndHeldDebugLogLines(bool write) {
+    HeldLines& held = ThreadHeldLines();
+    if (held.holdStarts.empty()) return;
+    const size_t start = held.holdStarts.back();
+    held.holdStarts.pop_back();
+    if (!write) held.lines.resize(start);
+    if (!held.holdStarts.empty()) return;
+    // The outermost hold ended: what it kept goes out, and its storage with it.
+    std::vector<std::string> lines;
+    lines.swap(held.lines);
+    for (const std::string& line : lines) WriteLine(line);
+}
 
 void SetDebugLogToStderr(bool on) {
     std::lock_guard<std::mutex> guard(TheLog().lock);

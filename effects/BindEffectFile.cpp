@@ -8,6 +8,7 @@
 #include "lumiva/basrel/DataRoot.h"
 #include "lumiva/basrel/DebugLog.h"
 #include "lumiva/basrel/KIniFile.h"
+#include "shellcore/DamagedFileNames.h"
 
 namespace {
 
@@ -36,19 +37,35 @@ bool WriteKey(const std::string& file, const char* section, const char* key, con
     return WritePrivateProfileStringA(section, key, value ? value : "", file.c_str()) != 0;
 }
 
+// The bound-effect files named as refused.
+KDamagedFileNames& RefusedBindEffectFiles() {
+    static KDamagedFileNames names;
+    return names;
+}
+
 }  // namespace
 
 int KBindEffectSet::LoadBindEffects(const char* path) {
     if (!path) return 0;
     std::snprintf(iniPath, sizeof iniPath, "%s", path);
     KIniFile ini;
-    if (!ini.Load(path)) return 0;
     int total = -1;
-    ini.GetInteger(kTotal, "TotalEffectNum", -1, &total);
-    ini.GetInteger(kTotal, "UseBladeLight", 0, &useBladeLight);
-    if (total < 0 || total > kMaxBindEffects) {
-        g_DebugLog("[BindEffect]%s refused: TotalEffectNum %d", path, total);
-        return 0;
+    {
+        // Each model made with the file loads it again: a damaged one is
+        // named once, with the settings reader's lines.
+        KHeldFileLines lines;
+        if (!ini.Load(path)) {
+            if (g_FileExists(path))
+                lines.Refused(RefusedBindEffectFiles(), "[BindEffect]", path, "not a settings file the reader takes");
+            return 0;
+        }
+        ini.GetInteger(kTotal, "TotalEffectNum", -1, &total);
+        ini.GetInteger(kTotal, "UseBladeLight", 0, &useBladeLight);
+        if (total < 0 || total > kMaxBindEffects) {
+            lines.Refused(RefusedBindEffectFiles(), "[BindEffect]", path,
+                          ("TotalEffectNum " + std::to_string(total)).c_str());
+            return 0;
+        }
     }
     for (int i = 1; i <= total; ++i) {
         char section[32];

@@ -40,3 +40,12 @@ void ForgetEffectDevice() {
 void RestoreEffectDeviceObjects() {
     for (KStaticMesh* mesh : Tracked<KStaticMesh>()) mesh->RestoreBuffers();
 }
+
+void DestroyAllStaticMeshes() {
+    // Each mesh leaves the list from its destructor.
+    auto& meshes = Tracked<KStaticMesh>();
+    while (!meshes.empty()) delete meshes.back();
+    std::vector<KStaticMesh*>().swap(meshes);
+}
+
+size_t StaticMeshCount() { return Tracked<KStaticMesh>().size(); }

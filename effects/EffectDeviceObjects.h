@@ -4,6 +4,8 @@
 // device-object calls reach them all through the two functions below.
 #pragma once
 
+#include <cstddef>
+
 class KParticleSystem;
 class KStaticMesh;
 
@@ -22,3 +24,12 @@ void RestoreEffectDeviceObjects();
 // Static meshes are of the device: each gives back all it holds and stays
 // empty, and a later shell refuses to draw it.
 void ForgetEffectDevice();
+
+// The module goes. No slot gives a static mesh back, so every one still
+// made is destroyed here, giving back what it holds of a shell's device
+// (a released shell left it holding nothing). Particle systems have their
+// give-back slot and stay the host's.
+void DestroyAllStaticMeshes();
+// Static meshes made and not yet destroyed. The first call makes the list,
+// so an object armed after it is destroyed before it.
+size_t StaticMeshCount();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "lumiva/basrel/DataRoot.h"
 #include "lumiva/basrel/KIniFile.h"
 #include "lumiva/basrel/KPakFile.h"
 #include "shellcore/ComRelease.h"
@@ -38,16 +39,32 @@ bool RangeHoldsValues(int a, int b) { return int64_t(a) + int64_t(b) != 0; }
 
 }  // namespace
 
-KLightning::KLightning() { srand(unsigned(timeGetTime())); }
+KLightning::KLightning() {
+    // The address may be a dead handle's that was refused before.
+    RefusedHandles().Forget(this);
+    srand(unsigned(timeGetTime()));
+}
 
-KLightning::~KLightning() { ReleaseAndNull(texture); }
+KLightning::~KLightning() {
+    RefusedHandles().Forget(this);
+    ReleaseAndNull(texture);
+}
 
 void KLightning::SetStart(float x, float y, float z) { start[0] = x, start[1] = y, start[2] = z; }
 void KLightning::SetEnd(float x, float y, float z) { end[0] = x, end[1] = y, end[2] = z; }
 
 bool KLightning::ReadKeys(const char* path) {
     KIniFile ini;
-    if (!path || !ini.Load(path)) return false;
+    if (!path) return false;
+    if (!ini.Load(path)) {
+        // The reader's own line says where it stopped; a missing file is
+        // left to the pak layer's line.
+        if (g_FileExists(path)) {
+            refusedFile = path;
+            refusal = "not a settings file the reader takes";
+        }
+        return false;
+    }
     KeyReader keys(ini);
     keys.Int("Version", version);
     keys.Float("Width", width);

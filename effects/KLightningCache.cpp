@@ -17,10 +17,12 @@ KLightning* KLightningCache::GetOrLoadLightning(const char* fileName) {
     KLightning* lightning = Find(fileName);
     if (!lightning) {
         lightning = new KLightning();
+        // A host asks again each time it casts: the file at fault is named
+        // once, and the lines the settings reader gave it go with that.
+        KHeldFileLines lines;
         if (!lightning->Load(fileName)) {
-            // A host asks again each time it casts: the file is named once.
             if (lightning->refusal)
-                LogDamagedFileOnce(m_damagedFiles, "[Lightning]", lightning->refusedFile.c_str(), lightning->refusal);
+                lines.Refused(m_damagedFiles, "[Lightning]", lightning->refusedFile.c_str(), lightning->refusal);
             delete lightning;
             return nullptr;
         }

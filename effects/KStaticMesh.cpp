@@ -7,6 +7,7 @@
 
 #include "effects/EffectDeviceObjects.h"
 #include "shellcore/ComRelease.h"
+#include "shellcore/DamagedFileNames.h"
 
 namespace {
 
@@ -26,9 +27,14 @@ bool Fill(Buffer* buffer, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-KStaticMesh::KStaticMesh() { TrackDeviceObjects(this); }
+KStaticMesh::KStaticMesh() {
+    // The address may be a dead handle's that was refused before.
+    RefusedHandles().Forget(this);
+    TrackDeviceObjects(this);
+}
 
 KStaticMesh::~KStaticMesh() {
+    RefusedHandles().Forget(this);
     Release();
     ForgetDeviceObjects(this);
 }

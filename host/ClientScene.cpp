@@ -193,7 +193,10 @@ bool ClientScene::LoadEffects() {
             std::fprintf(stderr, "lumiva-demo: the lightning's texture %s does not load: it is damaged or missing\n",
                          scene_data::kLightningTexture);
         else
-            std::fprintf(stderr, "lumiva-demo: the lightning definition %s does not load\n", scene_data::kLightning);
+            std::fprintf(stderr,
+                         "lumiva-demo: the lightning definition %s does not load: it is damaged or missing (the data "
+                         "folder's Logs/Debug.log says why)\n",
+                         scene_data::kLightning);
         return false;
     }
     if (!m_beam) {

@@ -13,6 +13,7 @@
 #include "scene/KMesh.h"
 #include "scene/KModelManager.h"
 #include "shape/KShapeInstance.h"
+#include "shellcore/DamagedFileNames.h"
 #include "textures/TextureManager.h"
 
 KModel::KModel() : KModelNodeBase(0, 0, 0, 0, 0, 0), startTime(float(timeGetTime())) {
@@ -20,12 +21,15 @@ KModel::KModel() : KModelNodeBase(0, 0, 0, 0, 0, 0), startTime(float(timeGetTime
     D3DXMatrixIdentity(&externalWorld);
     ResetTrackBones();
     g_AdditiveBlend = 0;
+    // The address may be a dead handle's that was refused before.
+    RefusedHandles().Forget(this);
 }
 
 // The node base detaches too, but by then this model's Unbind no longer
 // runs: detaching here lets a bone-bound child or parent unbind properly.
 // Disabled first, as the base does, so losing its parent cannot register it.
 KModel::~KModel() {
+    RefusedHandles().Forget(this);
     SetEnabled(0);
     Detach();
     delete shapeInstance;
@@ -51,9 +55,10 @@ HRESULT KModel::SetDevice(IDirect3DDevice9* newDevice) {
     return 0;
 }
 
+// A host that keeps the model draws it every frame: it is named once.
 bool KModel::RefusedWithoutDevice(const char* operation) const {
     if (device) return false;
-    g_DebugLog("[Scene]%s: a model not of this shell's device", operation);
+    if (FirstRefusalOf(this)) g_DebugLog("[Scene]%s: a model not of this shell's device", operation);
     return true;
 }
 

@@ -3,13 +3,16 @@
 // that AddBindEffect and LoadBindEffectFile make outside any list.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "effects/BindRotation.h"
 #include "effects/BoundEffectsSeam.h"
 #include "lumiva/basrel/DebugLog.h"
+#include "lumiva/basrel/DataRoot.h"
 #include "lumiva/basrel/KIniFile.h"
 #include "scene/KMesh.h"
 #include "scene/KModel.h"
+#include "scene/ModelFileBytes.h"
 #include "shellcore/ShellGlobals.h"
 #include "shellcore/ShellServices.h"
 
@@ -70,13 +73,23 @@ int KModel::LoadBindEffectFile(const char* path) {
 }
 
 int KModel::LoadEffectList(const char* file, int index) {
+    if (!file) return 0;
     KIniFile ini;
-    if (!file || !ini.Load(file)) return 0;
     int count = -1;
-    ini.GetInteger("Effect", "EffectNum", -1, &count);
-    if (count < 1 || count > kMaxListedSets) {
-        g_DebugLog("[Model]%s refused: EffectNum %d", file, count);
-        return 0;
+    {
+        // Each model made with the list loads it again: a damaged one is
+        // named once, with the settings reader's lines.
+        KHeldFileLines lines;
+        if (!ini.Load(file)) {
+            if (g_FileExists(file))
+                lines.Refused(RefusedModelFiles(), "[Model]", file, "not a settings file the reader takes");
+            return 0;
+        }
+        ini.GetInteger("Effect", "EffectNum", -1, &count);
+        if (count < 1 || count > kMaxListedSets) {
+            lines.Refused(RefusedModelFiles(), "[Model]", file, ("EffectNum " + std::to_string(count)).c_str());
+            return 0;
+        }
     }
     // The sets of the list replaced go with it.
     DeleteEffectList();

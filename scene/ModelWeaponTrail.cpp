@@ -6,9 +6,11 @@
 #include <string>
 
 #include "lumiva/basrel/DebugLog.h"
+#include "lumiva/basrel/DataRoot.h"
 #include "lumiva/basrel/KIniFile.h"
 #include "scene/KMesh.h"
 #include "scene/KModel.h"
+#include "scene/ModelFileBytes.h"
 #include "textures/TextureManager.h"
 
 namespace {
@@ -133,12 +135,22 @@ int ReadTrailSettings(KModel& m, TrailKeys& keys) {
 
 }  // namespace
 
+// Each model with a trail loads the file again: a damaged one is named
+// once, with the settings reader's lines.
 int KModel::LoadTrailSettings(const char* file, const char* section) {
+    if (!file || !section) return 0;
+    KHeldFileLines lines;
     KIniFile ini;
-    if (!file || !section || !ini.Load(file)) return 0;
+    if (!ini.Load(file)) {
+        if (g_FileExists(file)) lines.Refused(RefusedModelFiles(), "[Model]", file, "not a settings file the reader takes");
+        return 0;
+    }
     TrailKeys keys(ini, section);
     const int result = ReadTrailSettings(*this, keys);
-    if (keys.Missing()) g_DebugLog("[Model]%s: trail key %s missing", file, keys.Missing());
+    if (keys.Missing()) {
+        g_DebugLog("[Model]%s: trail key %s missing", file, keys.Missing());
+        lines.PartlyRead(RefusedModelFiles(), file);
+    }
     return result;
 }
 

@@ -50,6 +50,16 @@ bool ReadWhole(const char* path, std::vector<uint8_t>& bytes) {
     return !bytes.empty() && file.Read(bytes.data(), uint32_t(bytes.size())) == bytes.size();
 }
 
+// The whole shape file read into `shape`; the reader's own line, saying
+// where it stopped, is left with the file's "refused" line, once.
+bool ReadShapeFile(const char* fileName, KShape* shape) {
+    KHeldFileLines lines;
+    std::vector<uint8_t> bytes;
+    if (ReadWhole(fileName, bytes) && ReadShape(bytes.data(), bytes.size(), shape)) return true;
+    if (!bytes.empty()) lines.Refused(RefusedModelFiles(), "[Shape]", fileName, "not a shape the reader takes");
+    return false;
+}
+
 }  // namespace
 
 KShapeModel::KShapeModel() { shapeFlag = 1; }
@@ -63,10 +73,7 @@ HRESULT KShapeModel::Load(const char* fileName) {
     if (!fileName || !HasShapeExtension(fileName)) return E_FAIL;
     char folder[MAX_PATH];
     const bool folderFits = FolderOf(fileName, folder);
-    std::vector<uint8_t> bytes;
-    if (!ReadWhole(fileName, bytes) || !ReadShape(bytes.data(), bytes.size(), &shape)) {
-        // The reader's own line says where it stopped; this one says in what.
-        if (!bytes.empty()) LogRefusedShapeFile(fileName, "not a shape the reader takes");
+    if (!ReadShapeFile(fileName, &shape)) {
         shape.Clear();
         return E_FAIL;
     }

@@ -12,6 +12,7 @@
 #include "scene/KModel.h"
 #include "scene/KModelProxy.h"
 #include "shell/KDrawShell.h"
+#include "shellcore/DamagedFileNames.h"
 #include "shellcore/ShellGlobals.h"
 #include "textures/TextureManager.h"
 
@@ -153,7 +154,7 @@ void LightningRender(KLightning* lightning) {
     // Definitions the host still holds go with the shell's Release.
     if (LightningCache().Holds(lightning))
         lightning->Render();
-    else
+    else if (FirstRefusalOf(lightning))
         g_DebugLog("[Scene]DrawPrimitives: not a lightning of this module");
 }
 

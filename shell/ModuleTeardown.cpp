@@ -1,8 +1,11 @@
 #include "shell/ModuleTeardown.h"
 
+#include "effects/EffectDeviceObjects.h"
 #include "effects/K3DEffectSetCache.h"
+#include "effects/KStaticMesh.h"
 #include "effects/KLightningCache.h"
 #include "place/PakPreload.h"
+#include "shellcore/DamagedFileNames.h"
 #include "place/ScenePlace.h"
 #include "scene/KModelManager.h"
 #include "scene/LiveHandles.h"
@@ -23,8 +26,11 @@ struct KModuleTeardown {
         if (KScenePlace* place = ScenePlacePointer()) place->StopLoaderAtUnload();
         StopPakPreloadThread(kPreloadStopAtUnloadMs);
         LightningCache().DestroyAllLightning();
+        DestroyAllStaticMeshes();
         if (g_pModelManager) g_pModelManager->ReleaseAll();
         EffectSetCache().ForgetAllAtUnload();
+        // Last: the handles destroyed above forget themselves in it.
+        RefusedHandles().Clear();
     }
 };
 
@@ -34,6 +40,8 @@ void ArmModuleTeardown() {
     // Everything the teardown reaches is made before it, so it is gone after it.
     ScenePlacePointer();
     LightningCache();
+    StaticMeshCount();
+    LiveObjects<KStaticMesh>();
     EffectSetCache();
     PakPreloadRunFlag();
     RegionPackMutex();

@@ -17,6 +17,7 @@
 #include "scene/KModelProxy.h"
 #include "shell/KDrawShell.h"
 #include "shell/LoggedPartCalls.h"
+#include "shellcore/DamagedFileNames.h"
 
 namespace {
 
@@ -112,16 +113,17 @@ KMesh* MeshOf(KModelProxy* handle) {
 }  // namespace
 
 // A mesh of an earlier shell's device, given back at that shell's Release,
-// or one the module never made, is refused before anything of it is read.
+// or one the module never made, is refused before anything of it is read,
+// and named once however often the host draws it.
 /* 166 */ void KDrawShell::RenderTimedPass(KStaticMesh* mesh, int x, int y, int width, int height) {
     IDirect3DDevice9* device = GetDevice();
     if (!device || !mesh || width <= 0 || height <= 0) return;
     if (!LiveObjects<KStaticMesh>().Holds(mesh)) {
-        g_DebugLog("[Scene]DrawPrimitives: not a static mesh of this module");
+        if (FirstRefusalOf(mesh)) g_DebugLog("[Scene]DrawPrimitives: not a static mesh of this module");
         return;
     }
     if (mesh->device != device) {
-        g_DebugLog("[Scene]DrawPrimitives: a static mesh not of this shell's device");
+        if (FirstRefusalOf(mesh)) g_DebugLog("[Scene]DrawPrimitives: a static mesh not of this shell's device");
         return;
     }
     SavedView saved(device);

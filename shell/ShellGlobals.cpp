@@ -4,6 +4,7 @@
 #include "scene/NodeRegistration.h"
 #include "shellcore/ClientSettings.h"
 #include "shellcore/D3DShellStartup.h"
+#include "shellcore/DamagedFileNames.h"
 #include "shell/FrameState.h"
 #include "shell/KDrawShell.h"
 #include "shell/LoggedPartCalls.h"
@@ -28,6 +29,7 @@ void ResetShellForTests() {
     // Models and meshes give their buffers and textures back while the device stands.
     ResetModelManagerForTests();
     if (g_pTextureManager) g_pTextureManager->ForgetDamagedFiles();
+    RefusedHandles().Clear();
     delete g_pDrawShell;
     g_pDrawShell = nullptr;
     g_ProjectionMode = 1;

@@ -7,7 +7,9 @@
 //
 // The demo's whole scene (the place with its loader threads, models,
 // effects, lightning, particles, a beam and a ribbon) is loaded and drawn
-// for a few frames. Then either the shell's Release runs with the scene
+// for a few frames, and static meshes are made, some filled with vertices,
+// indices and a texture, and dropped: no slot gives one back, so the
+// module frees them when it goes. Then either the shell's Release runs with the scene
 // still alive ("released-shell": the host can no longer give the scene
 // back), or nothing is given back at all ("live-shell"). The program then
 // returns from main; with --dlclose (the dlopen build only) the module is
@@ -20,23 +22,27 @@
 //
 // The handles the host keeps stay in globals of the host, where the leak
 // checker sees them: what a host holds at exit is the host's, not a leak of
-// the module. What must not happen is a crash, an abort or a use of freed
-// memory while the module's objects are destroyed at unload, nor an object
-// of the device given back twice.
+// the module. The static meshes are not kept anywhere: one the module did
+// not free is a leak. What must not happen is a crash, an abort or a use of
+// freed memory while the module's objects are destroyed at unload, nor an
+// object of the device given back twice.
 #include <unistd.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "DdsWriter.h"
 #include "MaterialFileWriter.h"
 #include "MeshFileWriter.h"
 #include "d3d9/Control.h"
+#include "effects/KStaticMesh.h"
 #include "host/ClientScene.h"
 #include "host/ClientScreen.h"
 #include "lumiva/IKDrawShell.h"
@@ -66,6 +72,7 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 800, kHeight = 600;
 constexpr int kFrames = 6;
+constexpr int kStaticMeshes = 6;
 
 // What the host still holds when it ends.
 struct Held {
@@ -151,6 +158,26 @@ IScenePlace* MakePlace() {
 #else
     return static_cast<IScenePlace*>(CreateScenePlaceC());
 #endif
+}
+
+// Static meshes of the shell's device, every other one filled with a
+// quad and a small texture; the host keeps none of them.
+[[gnu::noinline]] bool MakeDroppedStaticMeshes(IKDrawShell* shell) {
+    const float quad[4][5] = {{0, 0, 0, 0, 0}, {8, 0, 0, 1, 0}, {0, 8, 0, 0, 1}, {8, 8, 0, 1, 1}};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    dds::File picture;
+    picture.width = picture.height = 4;
+    picture.format = dds::Masks(dds::kRgb | dds::kAlphaPixels, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    picture.data.assign(4 * 4 * 4, 0xC0);
+    const std::vector<uint8_t> image = dds::Write(picture);
+    for (int i = 0; i < kStaticMeshes; ++i) {
+        IKStaticMesh* mesh = shell->CreateStaticMesh(8, 8);
+        if (!mesh) return false;
+        if (i % 2 == 0 && (!mesh->SetVertices(quad, sizeof quad) || !mesh->SetIndices(indices, sizeof indices) ||
+                           !mesh->SetTexture(image.data(), int32_t(image.size()))))
+            return false;
+    }
+    return true;
 }
 
 #ifndef LUMIVA_END_ALIVE_DLOPEN
@@ -249,6 +276,10 @@ int main(int argc, char** argv) {
     for (int frame = 0; frame < kFrames; ++frame) {
         lumiva::win32::AdvanceClock(16);
         g_held.scene->DrawFrame(frame, kFrames);
+    }
+    if (!MakeDroppedStaticMeshes(g_held.shell)) {
+        std::fprintf(stderr, "lumiva-end-alive: no static meshes\n");
+        return 1;
     }
     if (releaseShell) {
         g_held.shell->Release();

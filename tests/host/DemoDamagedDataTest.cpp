@@ -25,17 +25,21 @@ std::vector<fs::path> FilesMatching(const fs::path& data, const std::string& fol
     return files;
 }
 
-// Cuts each file to `keep` bytes (0: half its size) until destroyed, then
-// puts the bytes back, so one data folder serves every case.
-class Truncated {
+// Cuts each file to `keep` bytes (0: half its size), or adds `tail` to its
+// end when there is one, until destroyed, then puts the bytes back, so one
+// data folder serves every case.
+class Damaged {
 public:
-    Truncated(std::vector<fs::path> files, uintmax_t keep) : m_files(std::move(files)) {
+    Damaged(std::vector<fs::path> files, uintmax_t keep, const std::string& tail) : m_files(std::move(files)) {
         for (const fs::path& file : m_files) {
             m_bytes.push_back(ReadBytes(file));
-            fs::resize_file(file, keep ? keep : m_bytes.back().size() / 2);
+            if (!tail.empty())
+                std::ofstream(file, std::ios::binary | std::ios::app) << tail;
+            else
+                fs::resize_file(file, keep ? keep : m_bytes.back().size() / 2);
         }
     }
-    ~Truncated() {
+    ~Damaged() {
         for (size_t i = 0; i < m_files.size(); ++i) {
             std::ofstream out(m_files[i], std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(m_bytes[i].data()), std::streamsize(m_bytes[i].size()));
@@ -71,6 +75,8 @@ TEST_F(DemoRun, DamagedDataIsNamedAndFailsTheRun) {
         std::vector<std::string> messages;
         // The start of the one line the module's log gives the file in the run, if any.
         std::string logged = "";
+        // Added to the files instead of cutting them.
+        std::string tail = "";
     };
     const Case cases[] = {
         // Cut inside their section table: the place reads every region and
@@ -87,6 +93,14 @@ TEST_F(DemoRun, DamagedDataIsNamedAndFailsTheRun) {
         {"lightning definition", "effect", "bolt", ".ini", 20, "",
          {"the lightning definition \\effect\\bolt.ini does not load"},
          "[Lightning]\\effect\\bolt.ini refused: a key missing or malformed"},
+        // Refused by the settings reader as a whole.
+        {"lightning definition with a NUL byte", "effect", "bolt", ".ini", 0, "",
+         {"the lightning definition \\effect\\bolt.ini does not load: it is damaged or missing (the data folder's "
+          "Logs/Debug.log says why)"},
+         "[Lightning]\\effect\\bolt.ini refused: not a settings file the reader takes", std::string("Z=1\0\n", 5)},
+        {"lightning definition with a stray line", "effect", "bolt", ".ini", 0, "",
+         {"the lightning definition \\effect\\bolt.ini does not load: it is damaged or missing"},
+         "[Lightning]\\effect\\bolt.ini refused: not a settings file the reader takes", "no equals sign here\n"},
         {"a 2D gem", "spr", "gem_blue", ".spr", 0, "--scene 2d", {"the picture \\spr\\gem_blue.spr does not load"}},
         // Files the module loads for the 3D scene: the module's log names
         // each once, and the demo stops on it.
@@ -109,7 +123,7 @@ TEST_F(DemoRun, DamagedDataIsNamedAndFailsTheRun) {
          "[Model]\\model\\walker\\walk.anim refused: "},
     };
     for (const Case& c : cases) {
-        const Truncated damage(FilesMatching(data, c.folder, c.start, c.end), c.keep);
+        const Damaged damage(FilesMatching(data, c.folder, c.start, c.end), c.keep, c.tail);
         ASSERT_GT(damage.Count(), 0u) << c.what;
         EXPECT_EQ(Run("--headless --frames 2 --out '" + (m_dir / "damaged").string() + "' --data '" + data.string() +
                       "' " + c.options),

@@ -69,10 +69,11 @@ protected:
         ASSERT_TRUE(m_shell->CreateWindowed(kSide, kSide, m_window));
     }
 
-    // A box made under a shell that is then released, and the next shell.
-    KModelProxy* BoxKeptPastARelease() {
+    // Boxes made under a shell that is then released, and the next shell.
+    std::vector<KModelProxy*> BoxesKeptPastARelease(size_t count) {
         MakeSmallShell();
-        KModelProxy* kept = MakeBox();
+        std::vector<KModelProxy*> kept;
+        for (size_t i = 0; i < count; ++i) kept.push_back(MakeBox());
         ReleaseShell();
         MakeSmallShell();
         return kept;
@@ -200,11 +201,11 @@ TEST_F(KeptModelTest, AModelMadeUnderTheNextShellLoadsAndDrawsOnItsDevice) {
     EXPECT_TRUE(m_shell->ReleaseModel(kept));
 }
 
-// Every slot and handle operation that would draw the kept model refuses
-// it with one line naming itself, and nothing reaches any device.
+// Every slot and handle operation that would draw a kept model refuses it,
+// and nothing reaches any device. The first refusal of each model is one
+// line naming the operation; a host draws it every frame, so no refusal
+// after that, by any operation, adds a line.
 TEST_F(KeptModelTest, AKeptModelIsRefusedWhereverTheNextShellWouldDrawIt) {
-    KModelProxy* kept = BoxKeptPastARelease();
-    ASSERT_NE(kept, nullptr);
     struct Case {
         const char* operation;
         std::function<void(KDrawShell*, KModelProxy*)> draw;
@@ -228,23 +229,33 @@ TEST_F(KeptModelTest, AKeptModelIsRefusedWhereverTheNextShellWouldDrawIt) {
         {"UpdateTree", [](KDrawShell*, KModelProxy* handle) { handle->UpdateTree(0); }},
         {"DrawShadow", [](KDrawShell*, KModelProxy* handle) { handle->DrawShadow(0, 0, 8, 8, 255); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.operation);
-        TakeLog();
-        BeginDraw();
-        StartRecording();
-        c.draw(m_shell, kept);
-        lumiva::d3d9::EnableRecording(false);
-        EndDraw();
-        EXPECT_EQ(RefusalsNaming(c.operation), 1);
-        EXPECT_EQ(DrawCalls(), 0u);
-        EXPECT_TRUE(BackgroundEverywhere());
+    const std::vector<KModelProxy*> kept = BoxesKeptPastARelease(std::size(cases));
+    for (KModelProxy* model : kept) ASSERT_NE(model, nullptr);
+    // Round 0 refuses each model by its own case's operation first; the
+    // later rounds draw every model by every operation.
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(std::string(c.operation) + ", round " + std::to_string(round));
+            TakeLog();
+            BeginDraw();
+            StartRecording();
+            if (round == 0)
+                c.draw(m_shell, kept[i]);
+            else
+                for (KModelProxy* model : kept) c.draw(m_shell, model);
+            lumiva::d3d9::EnableRecording(false);
+            EndDraw();
+            EXPECT_EQ(RefusalsNaming(c.operation), round == 0 ? 1 : 0);
+            EXPECT_EQ(DrawCalls(), 0u);
+            EXPECT_TRUE(BackgroundEverywhere());
+        }
     }
-    // Nor does the kept model load anything more.
-    KMesh* keptMesh = kept->model->mesh;
-    EXPECT_EQ(kept->model->SetMesh("\\model\\other.mesh", 0), 1);
-    EXPECT_EQ(kept->model->mesh, keptMesh);
-    EXPECT_TRUE(m_shell->ReleaseModel(kept));
+    // Nor does a kept model load anything more.
+    KMesh* keptMesh = kept[0]->model->mesh;
+    EXPECT_EQ(kept[0]->model->SetMesh("\\model\\other.mesh", 0), 1);
+    EXPECT_EQ(kept[0]->model->mesh, keptMesh);
+    for (KModelProxy* model : kept) EXPECT_TRUE(m_shell->ReleaseModel(model));
 }
 
 // Effects bound to a kept model were bound on the released shell's device:

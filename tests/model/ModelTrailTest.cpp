@@ -105,14 +105,14 @@ TEST_F(ModelTrailTest, SettingsReadEveryKeyOrStopAtTheFirstMissing) {
         partial.liveTime = 700;
         partial.colour1.green = 9;
         partial.edits.omit = {c.omitted};
-        WriteModuleFile(kTrailFile, Bytes(bindini::WriteTrailSettings(partial)));
-        EXPECT_EQ(fresh->LoadTrailSettings(kTrailFile, kSection), 0) << c.omitted;
+        // A file's missing key is named once: each case has a file of its own.
+        const std::string file = std::string("\\settings\\trail_") + c.omitted + ".ini";
+        WriteModuleFile(file, Bytes(bindini::WriteTrailSettings(partial)));
+        EXPECT_EQ(fresh->LoadTrailSettings(file.c_str(), kSection), 0) << c.omitted;
         EXPECT_FALSE(fresh->IsTrailLoaded()) << c.omitted;
         EXPECT_EQ(fresh->trailLiveTime, c.liveTime) << c.omitted;
         EXPECT_EQ(fresh->trailColour1[1], c.colour1Green) << c.omitted;
-        EXPECT_EQ(LogLinesNaming(kTrailFile),
-                  std::vector<std::string>{std::string("[Model]") + kTrailFile + ": trail key " + c.omitted +
-                                           " missing"});
+        EXPECT_EQ(LogLinesNaming(file), std::vector<std::string>{"[Model]" + file + ": trail key " + c.omitted + " missing"});
     }
 }
 

@@ -23,6 +23,15 @@ BASREL_API void SetDebugLogToStderr(bool on);
 // Write lines to the log file (on by default).
 BASREL_API void SetDebugLogToFile(bool on);
 
+// Lines the calling thread logs from HoldDebugLogLines on are kept back
+// until the matching EndHeldDebugLogLines, which writes them in order
+// (write true) or drops them. For a caller that learns only after reading
+// a file whether the lines the read caused are worth writing. Holds nest:
+// lines an inner hold writes stay held by the outer one. Other threads'
+// lines are never held.
+BASREL_API void HoldDebugLogLines();
+BASREL_API void EndHeldDebugLogLines(bool write);
+
 // Test hook: while capturing, every line (without its newline) is also kept
 // in memory; TakeCapturedLog hands the kept lines over and forgets them.
 BASREL_API void StartDebugLogCapture();

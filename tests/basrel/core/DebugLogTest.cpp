@@ -60,5 +60,65 @@ TEST_F(DebugLogTest, ThreadsNeverMixTheirLines) {
     EXPECT_EQ(count, 200u);
 }
 
+// Held lines are written in order when their hold ends with write, to the
+// file as to the capture; dropped ones never reach either. An inner hold's
+// written lines stay held by the outer one, which decides for them too.
+TEST_F(DebugLogTest, HeldLinesAreWrittenOrDroppedWhenTheirHoldEnds) {
+    basrel::TakeCapturedLog();
+    struct Case {
+        const char* what;
+        bool innerWrites, outerWrites;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"both write", true, true, {"before", "outer", "inner", "after inner"}},
+        {"inner dropped", false, true, {"before", "outer", "after inner"}},
+        {"outer dropped", true, false, {"before"}},
+        {"both dropped", false, false, {"before"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_DebugLog("before");
+        basrel::HoldDebugLogLines();
+        g_DebugLog("outer");
+        basrel::HoldDebugLogLines();
+        g_DebugLog("inner");
+        basrel::EndHeldDebugLogLines(c.innerWrites);
+        g_DebugLog("after inner");
+        EXPECT_EQ(basrel::TakeCapturedLog(), std::vector<std::string>{"before"}) << "nothing held is written yet";
+        basrel::EndHeldDebugLogLines(c.outerWrites);
+        std::vector<std::string> written = c.written;
+        written.erase(written.begin());
+        EXPECT_EQ(basrel::TakeCapturedLog(), written);
+        g_DebugLog("after");
+        EXPECT_EQ(basrel::TakeCapturedLog(), std::vector<std::string>{"after"}) << "no hold is left open";
+    }
+    // Each case's "after" line comes after its written ones.
+    std::string expected;
+    for (const Case& c : cases) {
+        for (const std::string& line : c.written) expected += line + "\n";
+        expected += "after\n";
+    }
+    EXPECT_EQ(ReadHostFile("Logs/Debug.log"), expected);
+    // An end without a hold changes nothing.
+    basrel::EndHeldDebugLogLines(false);
+    g_DebugLog("unheld");
+    EXPECT_EQ(basrel::TakeCapturedLog(), std::vector<std::string>{"unheld"});
+}
+
+// A hold keeps back only its own thread's lines.
+using DebugLogHoldThreadTest = DataRootTest;
+
+TEST_F(DebugLogHoldThreadTest, OnlyTheHoldingThreadsLinesAreHeld) {
+    basrel::TakeCapturedLog();
+    basrel::HoldDebugLogLines();
+    g_DebugLog("held");
+    std::thread other([] { g_DebugLog("other thread"); });
+    other.join();
+    EXPECT_EQ(basrel::TakeCapturedLog(), std::vector<std::string>{"other thread"});
+    basrel::EndHeldDebugLogLines(true);
+    EXPECT_EQ(basrel::TakeCapturedLog(), std::vector<std::string>{"held"});
+}
+
 }  // namespace
 }  // namespace basrel_core_test
