@@ -11,17 +11,19 @@
 // short to reach the peer's steady state, so the row says so instead of
 // giving figures that would flatter us. Our own side slower alternated than
 // alone only counts against us: the row keeps the alternated figures and
-// prints a note.
+// prints a note. A side whose counted frames take more than
+// kMostFaultsAFrame page faults a frame (PageFaults.h) is not in its steady
+// state either, and the row fails naming it.
 #pragma once
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "PageFaults.h"
 #include "SideTimes.h"
 
 constexpr int kFramesPerBlock = 20;
@@ -79,6 +81,10 @@ inline SideTimes Sum(const std::vector<SideTimes>& frames) {
     return out;
 }
 
+inline double FaultsAFrame(const std::vector<SideTimes>& frames) {
+    return frames.empty() ? 0 : double(Sum(frames).faults) / double(frames.size());
+}
+
 // The median wall time and the median processor time, each on its own.
 inline SideTimes Median(std::vector<SideTimes> frames) {
     if (frames.empty()) return {};
@@ -117,50 +123,65 @@ public:
     }
 
     // ours_ms, ours_cpu_ms, <peer>_ms, <peer>_cpu_ms: each side's median
-    // frame in the alternated blocks; the same with _alone for the blocks
+    // frame in the alternated blocks, and ours_faults, <peer>_faults its
+    // page faults a counted frame; the same with _alone for the blocks
     // alone. "ratio" is our wall time over the peer's, "cpu_ratio" the same
     // in processor time. ours_cpu_while_peer_ms is what our raster workers
     // used while the peer drew its alternated blocks, a peer frame: a
     // worker spinning then would take processors from the peer.
-    void Report(benchmark::State& state, const std::string& peer) const {
-        const SideTimes ours = Median(ours_), oursAlone = Median(oursAlone_);
-        state.counters["ours_ms"] = ours.wallMs;
-        state.counters["ours_cpu_ms"] = ours.cpuMs;
-        state.counters["ours_alone_ms"] = oursAlone.wallMs;
-        state.counters["ours_alone_cpu_ms"] = oursAlone.cpuMs;
-        state.counters["frames_a_side"] = double(ours_.size());
-        if (peer_.empty()) return;
-        const SideTimes theirs = Median(peer_), theirsAlone = Median(peerAlone_);
-        state.counters[peer + "_ms"] = theirs.wallMs;
-        state.counters[peer + "_cpu_ms"] = theirs.cpuMs;
-        state.counters[peer + "_alone_ms"] = theirsAlone.wallMs;
-        state.counters[peer + "_alone_cpu_ms"] = theirsAlone.cpuMs;
-        state.counters["ratio"] = theirs.wallMs > 0 ? ours.wallMs / theirs.wallMs : 0;
-        state.counters["cpu_ratio"] = theirs.cpuMs > 0 ? ours.cpuMs / theirs.cpuMs : 0;
-        state.counters["ours_cpu_while_peer_ms"] = WorkersWhilePeer();
+    std::vector<std::pair<std::string, double>> Counters(const std::string& peer) const {
+        std::vector<std::pair<std::string, double>> out;
+        const auto side = [&out](const std::string& name, const std::vector<SideTimes>& alternated,
+                                 const std::vector<SideTimes>& alone) {
+            const SideTimes a = Median(alternated), b = Median(alone);
+            out.insert(out.end(), {{name + "_ms", a.wallMs},
+                                   {name + "_cpu_ms", a.cpuMs},
+                                   {name + "_alone_ms", b.wallMs},
+                                   {name + "_alone_cpu_ms", b.cpuMs},
+                                   {name + "_faults", FaultsAFrame(alternated)},
+                                   {name + "_alone_faults", FaultsAFrame(alone)}});
+        };
+        side("ours", ours_, oursAlone_);
+        out.emplace_back("frames_a_side", double(ours_.size()));
+        if (peer_.empty()) return out;
+        side(peer, peer_, peerAlone_);
+        const SideTimes ours = Median(ours_), theirs = Median(peer_);
+        out.emplace_back("ratio", theirs.wallMs > 0 ? ours.wallMs / theirs.wallMs : 0);
+        out.emplace_back("cpu_ratio", theirs.cpuMs > 0 ? ours.cpuMs / theirs.cpuMs : 0);
+        out.emplace_back("ours_cpu_while_peer_ms", WorkersWhilePeer());
+        return out;
     }
 
-    // Each side's median frame in the alternated blocks.
+    // Each side's median frame in the alternated blocks, and its page
+    // faults a counted frame there.
     SideTimes OursMedian() const { return Median(ours_); }
     SideTimes PeerMedian() const { return Median(peer_); }
+    double OursFaults() const { return FaultsAFrame(ours_); }
+    double PeerFaults() const { return FaultsAFrame(peer_); }
 
     // Each side's figures, alternated and alone, as one line.
     std::string Describe(const std::string& peer) const {
-        std::string out = Described("ours", Median(ours_), Median(oursAlone_));
+        std::string out = Described("ours", ours_, oursAlone_);
         if (peer_.empty()) return out;
         char workers[96];
         std::snprintf(workers, sizeof workers, "; our workers' processor time while %s drew: %.3f ms a frame",
                       peer.c_str(), WorkersWhilePeer());
-        return out + "; " + Described(peer, Median(peer_), Median(peerAlone_)) + workers;
+        return out + "; " + Described(peer, peer_, peerAlone_) + workers;
     }
 
-    // Empty, or why the figures cannot stand: a side failed to draw, or the
+    // Empty, or why the figures cannot stand: a side failed to draw, a
+    // side faulted more than kMostFaultsAFrame a counted frame, or the
     // peer's alternated median frame took more than kMostAboveAlone times
     // its median frame alone, in wall or processor time.
     std::string Check(const std::string& peer) const {
         if (ours_.empty() || oursAlone_.empty()) return "our side drew no frames";
-        if (!withPeer_) return {};
-        if (peer_.empty() || peerAlone_.empty()) return peer + " drew no frames";
+        if (withPeer_ && (peer_.empty() || peerAlone_.empty())) return peer + " drew no frames";
+        std::string unsteady = Unsteady("ours", ours_, oursAlone_);
+        if (withPeer_) {
+            const std::string theirs = Unsteady(peer, peer_, peerAlone_);
+            unsteady += unsteady.empty() || theirs.empty() ? theirs : "; " + theirs;
+        }
+        if (!unsteady.empty() || !withPeer_) return unsteady;
         return AboveAlone(peer, peer_, peerAlone_);
     }
 
@@ -179,10 +200,15 @@ private:
         to.insert(to.end(), frames.begin(), frames.end());
     }
 
-    static std::string Described(const std::string& side, const SideTimes& alternated, const SideTimes& alone) {
-        char text[160];
-        std::snprintf(text, sizeof text, "%s %.2f ms (processor %.2f ms) alternated, %.2f ms (%.2f ms) alone",
-                      side.c_str(), alternated.wallMs, alternated.cpuMs, alone.wallMs, alone.cpuMs);
+    // A side's median frames and its page faults a counted frame.
+    static std::string Described(const std::string& side, const std::vector<SideTimes>& alternated,
+                                 const std::vector<SideTimes>& alone) {
+        const SideTimes a = Median(alternated), b = Median(alone);
+        char text[224];
+        std::snprintf(text, sizeof text,
+                      "%s %.2f ms (processor %.2f ms, %.1f faults) alternated, %.2f ms (%.2f ms, %.1f faults) alone",
+                      side.c_str(), a.wallMs, a.cpuMs, FaultsAFrame(alternated), b.wallMs, b.cpuMs,
+                      FaultsAFrame(alone));
         return text;
     }
 
@@ -192,7 +218,21 @@ private:
         if (a.wallMs <= b.wallMs * kMostAboveAlone && a.cpuMs <= b.cpuMs * kMostAboveAlone) return {};
         char text[64];
         std::snprintf(text, sizeof text, "more than %.0f%% longer than alone: ", (kMostAboveAlone - 1) * 100);
-        return side + "'s frame alternated with the other side's took " + text + Described(side, a, b);
+        return side + "'s frame alternated with the other side's took " + text + Described(side, alternated, alone);
+    }
+
+    // Empty, or that the side's counted frames, alternated or alone, took
+    // more than kMostFaultsAFrame page faults a frame.
+    static std::string Unsteady(const std::string& side, const std::vector<SideTimes>& alternated,
+                                const std::vector<SideTimes>& alone) {
+        const double a = FaultsAFrame(alternated), b = FaultsAFrame(alone);
+        if (a <= kMostFaultsAFrame && b <= kMostFaultsAFrame) return {};
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      " is not in its steady state: its counted frames took %.1f page faults a frame alternated, "
+                      "%.1f alone (at most %.0f)",
+                      a, b, kMostFaultsAFrame);
+        return side + text;
     }
 
     std::vector<SideTimes> ours_, peer_, oursAlone_, peerAlone_;
@@ -209,17 +249,4 @@ inline std::string TimeBlocks(BlockClock& clock, const std::string& title, const
     const std::string note = clock.OursNote();
     if (!note.empty()) std::fprintf(stderr, "%s: kept, against us: %s\n", title.c_str(), note.c_str());
     return clock.Check(peer);
-}
-
-// A peer row's timing (to be its only iteration): the blocks, then the
-// row's counters, or the row fails with why its figures are not each
-// side's steady state. Our raster threads go back to the default.
-inline void TimeSides(benchmark::State& state, const std::string& title, const DrawFrames& ours,
-                      const std::string& peer, const DrawFrames& theirs) {
-    BlockClock clock;
-    std::string wrong;
-    for (auto _ : state) wrong = TimeBlocks(clock, title, ours, peer, theirs);
-    lumiva::d3d9::SetRasterThreadCount(0);
-    if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
-    clock.Report(state, peer);
 }

@@ -1,7 +1,8 @@
 // Mesa's llvmpipe drawing the peer scene in its own process
 // (lumiva-peer-llvmpipe), started with LP_NUM_THREADS set: llvmpipe reads
-// it once a process, and the process's processor time is then all
-// llvmpipe's, none of it ours.
+// it once a process, and the process's processor time and page faults are
+// then all llvmpipe's, none of them ours. The process keeps its heap from
+// frame to frame (SteadyHeap.h), as a long-running program's does.
 #pragma once
 
 #include <sys/types.h>

@@ -3,7 +3,8 @@
 // llvmpipe reads LP_NUM_THREADS once a process, and because its threads'
 // processor time is then the process's own, with none of ours in it.
 //
-// The peer starts by writing a Hello, then the renderer's name
+// The peer sets its heap to stay its own between frames (SteadyHeap.h),
+// then starts by writing a Hello, then the renderer's name
 // (rendererLength bytes) or, when it cannot draw, why not (same field).
 // Then it answers commands, one byte each, until Quit or the end of input.
 // Draw is followed by an int32_t count of frames and an int32_t Stage
@@ -28,10 +29,12 @@ struct Hello {
 };
 
 // A frame's times run from the previous frame's glFinish returning (the
-// first frame's: from the command) to its own.
+// first frame's: from the command) to its own, less the moment the peer
+// takes to read its page faults in between.
 struct DrawTimes {
     double wallMs;
-    double cpuMs;  // the peer process's processor time over the same, all its threads
+    double cpuMs;    // the peer process's processor time over the same, all its threads
+    int64_t faults;  // the peer process's minor and major page faults over the same
 };
 
 }  // namespace peer3d::llvmpipe

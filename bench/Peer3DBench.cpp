@@ -3,7 +3,8 @@
 // through the shell, as a host draws its meshes, and by a peer renderer in
 // the same run, in turn: Irrlicht's "burning" software renderer (one
 // thread) and Mesa's llvmpipe through OSMesa (in its own process, with
-// LP_NUM_THREADS set). Each side's frame is finished when its time stops:
+// LP_NUM_THREADS set and its heap kept between frames, SteadyHeap.h). Each
+// side's frame is finished when its time stops:
 // ours ends its scene, so the frame's kept draws land inside the timing;
 // llvmpipe's returns from glFinish. Neither presents.
 //
@@ -27,6 +28,7 @@
 
 #include "FrameAgreement.h"
 #include "FrameBlocks.h"
+#include "PeerRow.h"
 #include "LlvmpipePeer.h"
 #include "Peer3DOurSide.h"
 #include "Peer3DScene.h"
@@ -91,7 +93,7 @@ public:
     std::vector<SideTimes> Draw(int frames, peer3d::Stage stage) override {
         std::vector<SideTimes> out;
         for (const peer3d::llvmpipe::DrawTimes& times : peer.Draw(frames, stage))
-            out.push_back(SideTimes{times.wallMs, times.cpuMs});
+            out.push_back(SideTimes{times.wallMs, times.cpuMs, times.faults});
         return out;
     }
     std::vector<uint32_t> Frame() override { return peer.Frame(); }
@@ -113,7 +115,8 @@ OpenedPeer OpenLlvmpipe(int lpThreads) {
     }
     out.setup = side->peer.Renderer() + ", LP_NUM_THREADS=" + std::to_string(lpThreads) +
                 (lpThreads ? ": the drawing thread and " + std::to_string(lpThreads) + " rasterizer threads"
-                           : ": the drawing thread rasterizes");
+                           : ": the drawing thread rasterizes") +
+                ", heap kept between frames";
     out.threads = lpThreads ? lpThreads + 1 : 1;
     out.peer = std::move(side);
 #else
@@ -254,6 +257,8 @@ void BM_Peer3DStagesVsLlvmpipe(benchmark::State& state) {
         state.counters[stage + "_ours_cpu_ms"] = ours.cpuMs;
         state.counters[stage + "_llvmpipe_ms"] = theirs.wallMs;
         state.counters[stage + "_llvmpipe_cpu_ms"] = theirs.cpuMs;
+        state.counters[stage + "_ours_faults"] = clocks[i].OursFaults();
+        state.counters[stage + "_llvmpipe_faults"] = clocks[i].PeerFaults();
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include "BenchScratch.h"
 #include "FrameBlocks.h"
+#include "PeerRow.h"
 #include "ByteWriter.h"
 #include "SprWriter.h"
 #include "basrel/BasrelReset.h"

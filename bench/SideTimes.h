@@ -3,21 +3,27 @@
 // (FrameBlocks.h). No thread of one side is counted in the other's
 // processor time: ours is the calling thread while it draws our frame plus
 // every raster worker; the peer's is what the peer's own threads used.
+// Each frame also counts the page faults of the process that drew it.
 #pragma once
 
 #include <time.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+
+#include "PageFaults.h"
 
 #include "d3d9/Control.h"
 #include "d3d9/raster/primitive/RasterWorkers.h"
 
 struct SideTimes {
     double wallMs = 0, cpuMs = 0;
+    int64_t faults = 0;  // page faults of the drawing process over the frame
     SideTimes& operator+=(const SideTimes& other) {
         wallMs += other.wallMs;
         cpuMs += other.cpuMs;
+        faults += other.faults;
         return *this;
     }
 };
@@ -35,12 +41,16 @@ inline double WallMs() {
 }
 
 // A peer that draws on the calling thread alone (SDL2's and Irrlicht's
-// software renderers start no thread of their own).
+// software renderers start no thread of their own). The faults are the
+// whole process's, counted outside the timed span.
 template <class Draw>
 SideTimes OnCallingThread(Draw&& draw) {
+    const int64_t faults = ProcessPageFaults();
     const double wall = WallMs(), cpu = ThreadCpuMs();
     draw();
-    return SideTimes{WallMs() - wall, ThreadCpuMs() - cpu};
+    SideTimes out{WallMs() - wall, ThreadCpuMs() - cpu};
+    out.faults = ProcessPageFaults() - faults;
+    return out;
 }
 
 // Sets our raster threads and checks the device took the count; after a

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "../LlvmpipeProtocol.h"
+#include "../PageFaults.h"
+#include "../SteadyHeap.h"
 #include "GlScene.h"
 
 namespace {
@@ -57,15 +59,19 @@ int RasterThreads() {
 }
 
 // `count` frames back to back, each timed from the previous one's end.
+// The page faults are read between frames, outside their times.
 std::vector<DrawTimes> DrawFrames(GlScene& scene, int32_t count, Stage stage) {
     std::vector<DrawTimes> times;
+    int64_t faults = ProcessPageFaults();
     double wall = Ms(CLOCK_MONOTONIC), cpu = Ms(CLOCK_PROCESS_CPUTIME_ID);
     for (int32_t f = 0; f < count; ++f) {
         scene.Draw(stage);
         const double wallNow = Ms(CLOCK_MONOTONIC), cpuNow = Ms(CLOCK_PROCESS_CPUTIME_ID);
-        times.push_back(DrawTimes{wallNow - wall, cpuNow - cpu});
-        wall = wallNow;
-        cpu = cpuNow;
+        const int64_t faultsNow = ProcessPageFaults();
+        times.push_back(DrawTimes{wallNow - wall, cpuNow - cpu, faultsNow - faults});
+        faults = faultsNow;
+        wall = Ms(CLOCK_MONOTONIC);
+        cpu = Ms(CLOCK_PROCESS_CPUTIME_ID);
     }
     return times;
 }
@@ -95,6 +101,10 @@ int main() {
     // keep standard output to themselves.
     const int reply = dup(STDOUT_FILENO);
     dup2(STDERR_FILENO, STDOUT_FILENO);
+    // Before the context: llvmpipe frees a frame's memory at its end, and
+    // glibc would hand the top of the heap back to the system for the next
+    // frame to fault in again; a long-running program's heap stays.
+    if (!KeepHeapBetweenFrames()) return SayHello(reply, false, 0, "glibc refused the heap thresholds") ? 0 : 1;
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
     OSMesaContext context = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
     if (!context || !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, kWidth, kHeight))
