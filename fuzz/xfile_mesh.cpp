@@ -32,8 +32,8 @@ XFileScene Panels() {
     panels.vertexColors = {{0, {1, 0, 0, 1}}, {3, {0, 0.5f, 1, 0.25f}}};
     // A mesh ahead of the inner frame's matrix, which does not move it.
     XFileFrame inner{"Inner", std::array<float, 16>{0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1}, {panels}, {},
-                     {XFileSquare(-2, -2, -1, -1, 0)}};
-    XFileFrame root{"Root", std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 16, 8, 0, 1}, {}, {inner}, {}};
+                     {XFileSquare(-2, -2, -1, -1, 0)}, {}};
+    XFileFrame root{"Root", std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 16, 8, 0, 1}, {}, {inner}, {}, {}};
     XFileScene scene;
     scene.withHeader = true;
     scene.frames = {root};

@@ -116,18 +116,24 @@ void WriteMesh(TextOut& out, int depth, const XFileMesh& mesh) {
     out.Line(depth, "}");
 }
 
+void WriteTransform(TextOut& out, int depth, const std::array<float, 16>& transform) {
+    out.Line(depth, "FrameTransformMatrix {");
+    std::string values;
+    for (size_t i = 0; i < 16; ++i) values += Number(transform[i]) + (i < 15 ? "," : ";;");
+    out.Line(depth + 1, values);
+    out.Line(depth, "}");
+}
+
 void WriteFrame(TextOut& out, int depth, const XFileFrame& frame) {
     out.Line(depth, Header("Frame", frame.name));
     for (const XFileMesh& mesh : frame.meshesBeforeTransform) WriteMesh(out, depth + 1, mesh);
-    if (frame.transform) {
-        out.Line(depth + 1, "FrameTransformMatrix {");
-        std::string values;
-        for (size_t i = 0; i < 16; ++i) values += Number((*frame.transform)[i]) + (i < 15 ? "," : ";;");
-        out.Line(depth + 2, values);
-        out.Line(depth + 1, "}");
-    }
+    if (frame.transform) WriteTransform(out, depth + 1, *frame.transform);
     for (const XFileMesh& mesh : frame.meshes) WriteMesh(out, depth + 1, mesh);
     for (const XFileFrame& child : frame.children) WriteFrame(out, depth + 1, child);
+    for (const XFileFrameStep& step : frame.steps) {
+        WriteTransform(out, depth + 1, step.transform);
+        for (const XFileMesh& mesh : step.meshes) WriteMesh(out, depth + 1, mesh);
+    }
     out.Line(depth, "}");
 }
 
@@ -140,6 +146,8 @@ void CollectReferenced(const XFileFrame& frame, std::vector<const XFileMaterial*
     for (const XFileMesh& mesh : frame.meshesBeforeTransform) CollectReferenced(mesh, out);
     for (const XFileMesh& mesh : frame.meshes) CollectReferenced(mesh, out);
     for (const XFileFrame& child : frame.children) CollectReferenced(child, out);
+    for (const XFileFrameStep& step : frame.steps)
+        for (const XFileMesh& mesh : step.meshes) CollectReferenced(mesh, out);
 }
 
 }  // namespace

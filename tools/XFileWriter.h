@@ -43,12 +43,19 @@ struct XFileMesh {
     std::optional<uint64_t> materialCountOverride;
 };
 
+// A further FrameTransformMatrix in a frame and the meshes after it.
+struct XFileFrameStep {
+    std::array<float, 16> transform;
+    std::vector<XFileMesh> meshes;
+};
+
 struct XFileFrame {
     std::string name;
     std::optional<std::array<float, 16>> transform;  // row by row, translation in the last row
     std::vector<XFileMesh> meshes;
     std::vector<XFileFrame> children;
     std::vector<XFileMesh> meshesBeforeTransform;  // written ahead of the transform
+    std::vector<XFileFrameStep> steps;             // written after the children, in order
 };
 
 struct XFileScene {

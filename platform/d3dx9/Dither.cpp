@@ -1,5 +1,7 @@
 #include "Dither.h"
 
+#include <algorithm>
+
 #include "PixelFormat.h"
 #include "d3dx9tex.h"
 
@@ -9,12 +11,19 @@ namespace {
 // Thresholds 0..15 spread so that every 2 x 2 and 4 x 4 area takes them evenly.
 constexpr uint32_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
-// value (0..255) to the level floor(value * max / 255 + (threshold + 0.5) / 16),
-// then back to 8 bits as the format widens that level.
+// value (0..255) lies between the values of two neighbouring levels of a
+// bits-wide channel, low <= value < high; it takes high where its place
+// between them reaches 1 - (threshold + 0.5) / 16, else low. A level's own
+// value lies at low and stays.
 uint32_t DitherChannel(uint32_t value, int bits, uint32_t threshold) {
     uint32_t max = (1u << bits) - 1;
-    uint32_t level = (value * max * 32 + (2 * threshold + 1) * 255) / (255 * 32);
-    return (level * 255 + max / 2) / max;
+    uint32_t level = std::min(value * max / 255, max);
+    while (level > 0 && WidenLevel(level, bits) > value) --level;
+    while (level < max && WidenLevel(level + 1, bits) <= value) ++level;
+    uint32_t low = WidenLevel(level, bits);
+    if (level == max) return low;
+    uint32_t high = WidenLevel(level + 1, bits);
+    return 32 * (value - low) >= (31 - 2 * threshold) * (high - low) ? high : low;
 }
 
 }  // namespace

@@ -9,11 +9,6 @@
 namespace d3dx {
 namespace {
 
-uint32_t Expand(uint32_t value, int bits) {
-    uint32_t max = (1u << bits) - 1;
-    return (value * 255 + max / 2) / max;
-}
-
 uint32_t Reduce(uint32_t value8, int bits) {
     uint32_t max = (1u << bits) - 1;
     return (value8 * max + 127) / 255;
@@ -28,6 +23,11 @@ uint32_t Luminance(uint32_t argb) {
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 
 }  // namespace
+
+uint32_t WidenLevel(uint32_t level, int bits) {
+    uint32_t max = (1u << bits) - 1;
+    return (level * 255 + max / 2) / max;
+}
 
 bool IsBlockCompressed(D3DFORMAT format) {
     return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 || format == D3DFMT_DXT4 ||
@@ -145,13 +145,13 @@ uint32_t UnpackPixel(D3DFORMAT format, const uint8_t* p) {
             return Argb(255, p[2], p[1], p[0]);
         case D3DFMT_R5G6B5: {
             uint32_t v = LoadLe16(p);
-            return Argb(255, Expand(v >> 11, 5), Expand((v >> 5) & 63, 6), Expand(v & 31, 5));
+            return Argb(255, WidenLevel(v >> 11, 5), WidenLevel((v >> 5) & 63, 6), WidenLevel(v & 31, 5));
         }
         case D3DFMT_X1R5G5B5:
         case D3DFMT_A1R5G5B5: {
             uint32_t v = LoadLe16(p);
             uint32_t a = (format == D3DFMT_X1R5G5B5 || (v & 0x8000)) ? 255 : 0;
-            return Argb(a, Expand((v >> 10) & 31, 5), Expand((v >> 5) & 31, 5), Expand(v & 31, 5));
+            return Argb(a, WidenLevel((v >> 10) & 31, 5), WidenLevel((v >> 5) & 31, 5), WidenLevel(v & 31, 5));
         }
         case D3DFMT_A4R4G4B4:
         case D3DFMT_X4R4G4B4: {

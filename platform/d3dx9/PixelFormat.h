@@ -29,6 +29,9 @@ struct ChannelBits {
 };
 ChannelBits BitsOf(D3DFORMAT format);
 
+// The 0..255 value a level of a bits-wide channel reads as (nearest).
+uint32_t WidenLevel(uint32_t level, int bits);
+
 uint32_t UnpackPixel(D3DFORMAT format, const uint8_t* p);
 void PackPixel(D3DFORMAT format, uint8_t* p, uint32_t argb);
 

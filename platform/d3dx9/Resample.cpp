@@ -67,11 +67,17 @@ struct Taps {
     std::vector<float> weight;
 };
 
-// Where texel i of an axis of size texels reads from: beyond the edges the
-// picture repeats (wraps), or with a MIRROR flag repeats mirrored, the edge
-// texel twice over: ... 1 0 | 0 1 ... n-1 | n-1 n-2 ...
-UINT EdgeIndex(int64_t i, UINT size, bool mirror) {
-    int64_t n = size, period = mirror ? 2 * n : n;
+// What a footprint reaching past an edge of the picture takes there.
+enum class Edge {
+    Wrap,    // the texels of the other side
+    Mirror,  // the texels inside, mirrored, the edge texel twice over
+    Inside,  // nothing: the share inside is weighed up to the whole
+};
+
+// Where texel i of an axis of size texels reads from when wrapping or
+// mirroring: ... n-1 | 0 1 ... n-1 | 0 ... or ... 1 0 | 0 1 ... n-1 | n-1 n-2 ...
+UINT EdgeIndex(int64_t i, UINT size, Edge edge) {
+    int64_t n = size, period = edge == Edge::Mirror ? 2 * n : n;
     int64_t m = ((i % period) + period) % period;
     return UINT(m < n ? m : period - 1 - m);
 }
@@ -93,19 +99,22 @@ struct Footprint {
 };
 
 // Each texel the footprint reaches weighs by the share of it over the
-// texel's area; the shares add up to one whatever the edge rule. (Shares
-// below kNoShare are rounding left over where an end falls on a texel's
-// side.)
-Taps FootprintTaps(const Footprint& f, UINT sourceSize, bool mirror) {
+// texel's area, the shares adding up to one. (Shares below kNoShare are
+// rounding left over where an end falls on a texel's side.)
+Taps FootprintTaps(const Footprint& f, UINT sourceSize, Edge edge) {
     constexpr double kNoShare = 1e-9;
     Taps taps;
+    double total = 0;
     auto first = int64_t(std::floor(f.centre - f.halfWidth)), end = int64_t(std::ceil(f.centre + f.halfWidth));
     for (int64_t j = first; j < end; ++j) {
         double weight = f.Below(double(j + 1)) - f.Below(double(j));
         if (weight <= kNoShare) continue;
-        taps.index.push_back(EdgeIndex(j, sourceSize, mirror));
+        if (edge == Edge::Inside && (j < 0 || j >= int64_t(sourceSize))) continue;
+        taps.index.push_back(edge == Edge::Inside ? UINT(j) : EdgeIndex(j, sourceSize, edge));
         taps.weight.push_back(float(weight));
+        total += weight;
     }
+    for (float& w : taps.weight) w = float(w / total);
     return taps;
 }
 
@@ -115,23 +124,33 @@ Taps PointTaps(UINT out, UINT sourceSize, UINT targetSize) {
     return {{std::min(i, sourceSize - 1)}, {1.0f}};
 }
 
+// Whether the source is the target size times a power of two above one.
+bool ReducesByPowerOfTwo(UINT sourceSize, UINT targetSize) {
+    if (sourceSize <= targetSize || sourceSize % targetSize != 0) return false;
+    UINT ratio = sourceSize / targetSize;
+    return (ratio & (ratio - 1)) == 0;
+}
+
 // Output texel out covers [out * scale, (out + 1) * scale) of the source.
 //   LINEAR: the two texels nearest its centre, by distance: a box one
-//   texel wide round the centre.
-//   BOX: the texels it covers, by area (the 2 x 2 mean when halving); when
-//   enlarging it covers part of one texel, so the box is one texel wide
-//   and blends the nearest two like LINEAR.
-//   TRIANGLE: a tent one output texel wide either side of its centre,
-//   over each texel's area. The tents of neighbouring output texels add up
-//   to the same everywhere, so every source texel gives the picture the
-//   same total, at any ratio either way.
+//   texel wide round the centre. Past an edge it wraps (or mirrors).
+//   TRIANGLE enlarging: LINEAR's weights.
+//   TRIANGLE reducing: a tent one output texel wide either side of its
+//   centre, over each texel's area: inside the picture every source texel
+//   gives the same total. The share of the tent past an edge is left out
+//   (the rest weighed up to one) unless a MIRROR flag mirrors it.
+//   BOX reducing by 2, 4, 8...: the mean of the texels it covers (the
+//   2 x 2 mean when halving, LINEAR's weights then). At any other ratio
+//   BOX is TRIANGLE.
 Taps TapsFor(DWORD base, UINT out, UINT sourceSize, UINT targetSize, bool mirror) {
     if (base == D3DX_FILTER_POINT) return PointTaps(out, sourceSize, targetSize);
     double scale = double(sourceSize) / targetSize, centre = (out + 0.5) * scale;
-    Footprint f{Footprint::Shape::Tent, centre, scale};
-    if (base == D3DX_FILTER_LINEAR) f = {Footprint::Shape::Box, centre, 0.5};
-    if (base == D3DX_FILTER_BOX) f = {Footprint::Shape::Box, centre, std::max(scale, 1.0) / 2};
-    return FootprintTaps(f, sourceSize, mirror);
+    Edge outside = mirror ? Edge::Mirror : Edge::Wrap;
+    if (base == D3DX_FILTER_BOX && ReducesByPowerOfTwo(sourceSize, targetSize))
+        return FootprintTaps({Footprint::Shape::Box, centre, scale / 2}, sourceSize, outside);
+    if (base == D3DX_FILTER_LINEAR || targetSize > sourceSize)
+        return FootprintTaps({Footprint::Shape::Box, centre, 0.5}, sourceSize, outside);
+    return FootprintTaps({Footprint::Shape::Tent, centre, scale}, sourceSize, mirror ? Edge::Mirror : Edge::Inside);
 }
 
 FloatImage ScaleRows(const FloatImage& in, UINT width, DWORD base, bool mirror) {

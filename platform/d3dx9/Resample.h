@@ -9,12 +9,13 @@ namespace d3dx {
 // filter is a D3DX_FILTER_ value (its low byte decides; D3DX_DEFAULT means
 // TRIANGLE | DITHER). NONE copies the overlapping top-left part and leaves
 // the rest transparent black; POINT takes the source texel under the output
-// texel's top-left corner; LINEAR interpolates the nearest two a side; BOX
-// averages the texels the output texel covers, weighed by area, and blends
-// the nearest two when enlarging; TRIANGLE spreads every source texel over
-// a tent one output texel wide either side, so each gives the picture the
-// same total. Per axis, at any ratio either way. Beyond the edges the
-// picture wraps round, or mirrors along the axes MIRROR_U / MIRROR_V name.
+// texel's top-left corner; LINEAR interpolates the nearest two a side.
+// TRIANGLE enlarges as LINEAR does, and reduces by a tent one output texel
+// wide either side, so each source texel gives the picture the same total.
+// BOX reducing by 2, 4, 8... averages the texels each output texel covers
+// (halving, as LINEAR does); at other ratios it is TRIANGLE. Per axis.
+// Beyond the edges LINEAR wraps round, and the reducing tent leaves out
+// what falls there; MIRROR_U / MIRROR_V mirror instead, on their axis.
 // Channels are filtered independently. SRGB_IN takes the source's colour
 // (not alpha) as gamma 2.2 encoded and filters it as linear light; SRGB_OUT
 // encodes the output's colour so. Either alone converts even at the same

@@ -37,28 +37,60 @@ private:
     IUnknown* m_object;
 };
 
-// storedMatches: the file's stored bytes of this level hold the texture
-// level's width x height. Only then may its blocks go in as they are: where
-// a block picture's sides are not multiples of four and the texture's
-// rounded-up sides are, the last blocks' padding texels are no part of the
-// picture, which is filtered to the texture's size like any other.
-HRESULT FillLevel(IDirect3DTexture9* texture, UINT level, const DecodedImage& file, const ArgbImage& source,
-                  bool storedMatches, DWORD filter, D3DCOLOR colourKey) {
+// A file level's stored bytes seen as a surface of width x height: its own
+// sides, or a texture level's with the same grid of blocks.
+SurfaceView StoredView(const DecodedImage& file, UINT level, UINT width, UINT height) {
+    const std::vector<uint8_t>& stored = file.storedLevels[level];
+    D3DFORMAT f = file.info.Format;
+    return SurfaceView{f, const_cast<uint8_t*>(stored.data()), RowBytes(f, width), width, height};
+}
+
+// Whether a file level's stored blocks go into a texture level of other
+// sides as they are, padding texels and all: the same format and grid of
+// blocks, a picture of at least a block each way, and a load that asks for
+// no filter, key or change of colour space. Otherwise the picture is its
+// own texels only, filtered (or cropped) to the level like any other.
+bool CopiesBlocksAcross(const DecodedImage& file, UINT level, const D3DSURFACE_DESC& desc, DWORD filter,
+                        D3DCOLOR colourKey) {
+    D3DFORMAT f = file.info.Format;
+    if (level >= file.storedLevels.size() || level >= file.levels.size() || !IsBlockCompressed(f) ||
+        desc.Format != f)
+        return false;
+    const ArgbImage& picture = file.levels[level];
+    return picture.width >= 4 && picture.height >= 4 && RowBytes(f, picture.width) == RowBytes(f, desc.Width) &&
+           RowCount(f, picture.height) == RowCount(f, desc.Height) && BaseFilter(filter) == D3DX_FILTER_NONE &&
+           colourKey == 0 && !ChangesColourSpace(filter);
+}
+
+HRESULT FillLevelFromView(IDirect3DTexture9* texture, UINT level, const SurfaceView& view, DWORD filter,
+                          D3DCOLOR colourKey) {
     IDirect3DSurface9* surface = nullptr;
     HRESULT hr = texture->GetSurfaceLevel(level, &surface);
     if (FAILED(hr)) return hr;
-    if (storedMatches) {
-        const std::vector<uint8_t>& stored = file.storedLevels[level];
-        D3DFORMAT f = file.info.Format;
-        SurfaceView view{f, const_cast<uint8_t*>(stored.data()), RowBytes(f, source.width), source.width,
-                         source.height};
-        hr = LoadSurfaceFromView(surface, nullptr, view, RECT{0, 0, LONG(source.width), LONG(source.height)}, filter,
-                                 colourKey);
-    } else {
-        hr = LoadSurfaceFromImage(surface, nullptr, source, file.info.Format, filter, colourKey);
-    }
+    hr = LoadSurfaceFromView(surface, nullptr, view, RECT{0, 0, LONG(view.width), LONG(view.height)}, filter,
+                             colourKey);
     surface->Release();
     return hr;
+}
+
+HRESULT FillLevelFromImage(IDirect3DTexture9* texture, UINT level, const ArgbImage& image, D3DFORMAT imageFormat,
+                           DWORD filter, D3DCOLOR colourKey) {
+    IDirect3DSurface9* surface = nullptr;
+    HRESULT hr = texture->GetSurfaceLevel(level, &surface);
+    if (FAILED(hr)) return hr;
+    hr = LoadSurfaceFromImage(surface, nullptr, image, imageFormat, filter, colourKey);
+    surface->Release();
+    return hr;
+}
+
+// What a level filled from the file's own level of its size, or from the
+// file's top level, holds: the picture keyed, then scaled (or changed only
+// by an SRGB flag at the same size) as the level was.
+ArgbImage FilledFrom(const ArgbImage& picture, D3DFORMAT fileFormat, const D3DSURFACE_DESC& desc, DWORD filter,
+                     D3DCOLOR colourKey) {
+    ArgbImage keyed = picture;
+    KeyOutTexels(&keyed, colourKey, fileFormat);
+    return Resample(keyed, desc.Width, desc.Height, filter);
 }
 
 }  // namespace
@@ -95,21 +127,22 @@ HRESULT CreateTextureFromDecoded(IDirect3DDevice9* device, const DecodedImage& f
         if (FAILED(hr)) return hr;
         bool sameSize = level < file.levels.size() && file.levels[level].width == desc.Width &&
                         file.levels[level].height == desc.Height;
-        if (sameSize) {
-            bool stored = level < file.storedLevels.size();
-            hr = FillLevel(target, level, file, file.levels[level], stored, filter, colourKey);
-            previous = file.levels[level];
-            KeyOutTexels(&previous, colourKey, file.info.Format);
-            // The same size: changed only by an SRGB flag, as the level was.
-            previous = Resample(previous, desc.Width, desc.Height, filter);
-        } else if (level == 0) {
-            hr = FillLevel(target, level, file, file.levels[0], false, filter, colourKey);
-            previous = file.levels[0];
-            KeyOutTexels(&previous, colourKey, file.info.Format);
-            previous = Resample(previous, desc.Width, desc.Height, filter);
+        if (sameSize && level < file.storedLevels.size()) {
+            const ArgbImage& own = file.levels[level];
+            hr = FillLevelFromView(target, level, StoredView(file, level, own.width, own.height), filter,
+                                   colourKey);
+            previous = FilledFrom(own, file.info.Format, desc, filter, colourKey);
+        } else if (CopiesBlocksAcross(file, level, desc, filter, colourKey)) {
+            SurfaceView blocks = StoredView(file, level, desc.Width, desc.Height);
+            hr = FillLevelFromView(target, level, blocks, filter, colourKey);
+            previous = ReadRect(blocks, RECT{0, 0, LONG(desc.Width), LONG(desc.Height)});
+        } else if (sameSize || level == 0) {
+            const ArgbImage& own = file.levels[sameSize ? level : 0];
+            hr = FillLevelFromImage(target, level, own, file.info.Format, filter, colourKey);
+            previous = FilledFrom(own, file.info.Format, desc, filter, colourKey);
         } else {
             previous = Resample(previous, desc.Width, desc.Height, MipFilter(mipFilter));
-            hr = FillLevel(target, level, file, previous, false, MipFilter(mipFilter), 0);
+            hr = FillLevelFromImage(target, level, previous, file.info.Format, MipFilter(mipFilter), 0);
         }
         if (FAILED(hr)) return hr;
     }

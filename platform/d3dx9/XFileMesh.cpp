@@ -5,9 +5,11 @@
 // mesh's vertices. The result has positions, normals when any mesh has them,
 // a diffuse colour when any mesh has vertex colours (white where a mesh has
 // none) and one texture set when any mesh has coordinates (zero where a mesh
-// has none). A mesh without a material list gets D3DX's default material:
-// diffuse grey 0.5 with alpha 0, specular grey 0.5, ambient black with alpha
-// 1, no emissive colour, power 0. Meshes of more than 65535 vertices get
+// has none). Each mesh is moved by the frame matrices read before it. A
+// mesh without a material list gets D3DX's default material: diffuse and
+// specular grey 0.5, every alpha 0, ambient and emissive black, power 0.
+// (Materials read from a file have ambient, specular and emissive alpha
+// 1.) Meshes of more than 65535 vertices get
 // 32-bit indices.
 #include <climits>
 #include <cstring>
@@ -35,7 +37,7 @@ struct MergedMesh {
 XMaterial DefaultMaterial() {
     XMaterial grey;
     grey.material.Diffuse = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 0.0f};
-    grey.material.Ambient = D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 1.0f};
+    grey.material.Ambient = D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 0.0f};
     grey.material.Specular = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 0.0f};
     return grey;
 }

@@ -206,8 +206,8 @@ private:
         ReadChildren(
             true,
             [&](const Header& header) {
-                if (header.type == "Frame") return ParseFrame(scene, 1);
-                if (header.type == "Mesh") return ParseMesh(scene);
+                if (header.type == "Frame") return ParseFrame(scene, 1, Identity());
+                if (header.type == "Mesh") return ParseMesh(scene, Identity());
                 XMaterial material;
                 if (header.type == "Material") return ReadNamedMaterial(header, material);
                 return SkipBody();
@@ -215,24 +215,25 @@ private:
             [](const Header&) { return true; });
     }
 
-    // Meshes inside a frame are read untransformed. A frame's matrix then
-    // reaches every mesh under it, its inner frames' included, wherever the
-    // matrix stands among them, as D3DX applies the whole hierarchy's
-    // transforms; of two matrices in one frame the later one counts.
-    bool ParseFrame(XScene& scene, int depth) {
+    // A mesh takes the product of the frame matrices read before it: its
+    // frame's so far, in the order read, times its outer frames' so far
+    // (row vectors: the innermost applies first). A matrix moves what
+    // follows it in its frame, not what is ahead of it.
+    bool ParseFrame(XScene& scene, int depth, const D3DXMATRIX& outer) {
         if (depth > kMaxFrameDepth) return Fail("frames nested deeper than 64", m_tokens.Line());
-        const size_t firstMesh = scene.meshes.size();
-        D3DXMATRIX local = Identity();
-        const bool read = ReadChildren([&](const Header& header) {
-            if (header.type == "FrameTransformMatrix") return ReadMatrix(local) && FinishObject();
-            if (header.type == "Frame") return ParseFrame(scene, depth + 1);
-            if (header.type == "Mesh") return ParseMesh(scene);
+        D3DXMATRIX local = Identity(), current = outer;
+        return ReadChildren([&](const Header& header) {
+            if (header.type == "FrameTransformMatrix") {
+                D3DXMATRIX matrix;
+                if (!ReadMatrix(matrix) || !FinishObject()) return false;
+                D3DXMatrixMultiply(&local, &local, &matrix);
+                D3DXMatrixMultiply(&current, &local, &outer);
+                return true;
+            }
+            if (header.type == "Frame") return ParseFrame(scene, depth + 1, current);
+            if (header.type == "Mesh") return ParseMesh(scene, current);
             return SkipBody();
         });
-        if (!read) return false;
-        for (size_t m = firstMesh; m < scene.meshes.size(); ++m)
-            D3DXMatrixMultiply(&scene.meshes[m].transform, &scene.meshes[m].transform, &local);
-        return true;
     }
 
     bool ReadMatrix(D3DXMATRIX& out) {
@@ -242,10 +243,10 @@ private:
         return true;
     }
 
-    bool ParseMesh(XScene& scene) {
+    bool ParseMesh(XScene& scene, const D3DXMATRIX& transform) {
         scene.meshes.emplace_back();
         XMeshData& mesh = scene.meshes.back();
-        mesh.transform = Identity();
+        mesh.transform = transform;
         DWORD count = 0;
         if (!ReadCount(count)) return false;
         for (DWORD v = 0; v < count; ++v) {
@@ -389,7 +390,10 @@ private:
         float diffuse[4], specular[3], emissive[3];
         if (!ReadFloats(diffuse, 4) || !ReadFloats(&m.Power, 1) || !ReadFloats(specular, 3) || !ReadFloats(emissive, 3))
             return false;
+        // The file holds no ambient colour: black, and like the other two
+        // colours of a read material, alpha 1.
         m.Diffuse = D3DCOLORVALUE{diffuse[0], diffuse[1], diffuse[2], diffuse[3]};
+        m.Ambient = D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 1.0f};
         m.Specular = D3DCOLORVALUE{specular[0], specular[1], specular[2], 1.0f};
         m.Emissive = D3DCOLORVALUE{emissive[0], emissive[1], emissive[2], 1.0f};
         return ReadChildren([&](const Header& header) {

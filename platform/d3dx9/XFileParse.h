@@ -1,5 +1,5 @@
 // The meshes of a text .X file as the file gives them, each with the
-// transform of the frames around it. Everything the file claims is checked
+// product of the frame matrices read before it. Everything the file claims is checked
 // while reading: counts against what follows, indices against their arrays,
 // face material numbers against the material list, braces, and numbers
 // (counts below 2^32, finite reals).
@@ -19,7 +19,7 @@ struct XMaterial {
 };
 
 struct XMeshData {
-    D3DXMATRIX transform;  // of the frames around it, innermost first
+    D3DXMATRIX transform;  // the frame matrices read before it, innermost first
     std::vector<D3DXVECTOR3> positions;
     std::vector<DWORD> faceSizes;    // corners of each polygon, at least 3
     std::vector<DWORD> faceIndices;  // all corners, face after face

@@ -223,8 +223,8 @@ TEST_F(SprTilesTest, HalfSizeSpritesHalveTexturesButNotTileRectangles) {
 
 // Halved packed tiles are resized with D3DX_DEFAULT, the triangle filter: a
 // halved texel takes an eighth of each texel beside the two it covers, so
-// colour bleeds one texel across a hard edge (a box would keep it sharp),
-// and at the tile's sides across the wrapped-round edge as well.
+// colour bleeds one texel across a hard edge (a box would keep it sharp);
+// at the tile's sides nothing comes in from past the edge.
 TEST_F(SprTilesTest, HalvedPackedTilesAreFilteredWithTheTriangleFilter) {
     g_HalfSizeSprites = true;
     g_VideoPolicy.SupportDXT = false;
@@ -248,10 +248,10 @@ TEST_F(SprTilesTest, HalvedPackedTilesAreFilteredWithTheTriangleFilter) {
         size_t at = size_t(y * 8 + x) * 4;
         return texels[at] | texels[at + 1] << 8 | texels[at + 2] << 16 | uint32_t(texels[at + 3]) << 24;
     };
-    // 255 * 7 / 8 = 223.1 and 255 / 8 = 31.9; texel 0 takes an eighth of
-    // source texel 15 and texel 7 of source texel 0.
-    const uint32_t row[8] = {0xFFDF0020u, 0xFFFF0000u, 0xFFFF0000u, 0xFFDF0020u,
-                             0xFF2000DFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF2000DFu};
+    // 255 * 7 / 8 = 223.1 and 255 / 8 = 31.9 beside the middle; texels 0
+    // and 7 take only their own side's colour.
+    const uint32_t row[8] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFDF0020u,
+                             0xFF2000DFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) EXPECT_EQ(texel(x, y), row[x]) << x << "," << y;
 }

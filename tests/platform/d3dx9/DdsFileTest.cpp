@@ -4,7 +4,7 @@
 // map or volume loaded as a flat texture, luminance by its flag and bit
 // count whatever the other masks say, and DXT pictures whose sides are not
 // multiples of four filtered from their own texels, never the blocks'
-// padding.
+// padding, unless an unfiltered load keeps the blocks as stored.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -259,13 +259,13 @@ void AppendLittleEndian(Bytes* to, uint64_t value, int bytes) {
     for (int k = 0; k < bytes; ++k) to->push_back(uint8_t(value >> (8 * k)));
 }
 
-// A DXT1 or DXT5 file of Picture(width, height). Its colour blocks have
+// The blocks of a DXT1 or DXT5 file of Picture(width, height). Its colour blocks have
 // blue (0x001F) as the first end point and red (0xF800) as the second,
 // which makes DXT1 blocks three-colour ones: index 0 blue, 1 red, 3
 // transparent black. The texels a block holds beyond the picture are junk:
 // transparent in DXT1, and in DXT5 alpha 0 (alpha index 1 of end points
 // 255 and 0) over index 2, two thirds blue and a third red.
-Bytes OddSidedDxt(D3DFORMAT format, UINT width, UINT height) {
+Bytes OddSidedBlocks(D3DFORMAT format, UINT width, UINT height) {
     Bytes blocks;
     for (UINT by = 0; by < (height + 3) / 4; ++by) {
         for (UINT bx = 0; bx < (width + 3) / 4; ++bx) {
@@ -287,6 +287,11 @@ Bytes OddSidedDxt(D3DFORMAT format, UINT width, UINT height) {
             AppendLittleEndian(&blocks, colourIndices, 4);
         }
     }
+    return blocks;
+}
+
+Bytes OddSidedDxt(D3DFORMAT format, UINT width, UINT height) {
+    Bytes blocks = OddSidedBlocks(format, width, height);
     dds::File file;
     file.flags |= dds::kLinearSize;
     file.width = width, file.height = height;
@@ -337,8 +342,12 @@ TEST_F(D3dxDdsFile, DxtPicturesOfOddSidesAreFilteredFromTheirOwnTexelsOnly) {
             const d3dx::ArgbImage& shown = fromBlocks.images[0];
             ASSERT_EQ(shown.width, c.textureWidth);
             ASSERT_EQ(shown.height, c.textureHeight);
-            // The same as the picture's texels given any other way.
-            EXPECT_EQ(fromBlocks.stored[0], fromTexels.stored[0]);
+            // Unfiltered, a picture of a block or more each way keeps its
+            // blocks as stored; otherwise it is the same as the picture's
+            // texels given any other way.
+            bool blocksKept = filter == D3DX_FILTER_NONE && c.width >= 4 && c.height >= 4;
+            EXPECT_EQ(fromBlocks.stored[0], blocksKept ? OddSidedBlocks(c.format, c.width, c.height)
+                                                       : fromTexels.stored[0]);
             // No junk texel shows: all opaque once stretched, and without a
             // filter the picture opaque at the top left and transparent
             // about it.

@@ -32,6 +32,8 @@ TEST(D3dxSrgbFilter, ColourIsFilteredAsLinearLightAndAlphaAsStored) {
     };
     // 255 * (128/255)^2.2 = 55.98, 255 * (128/255)^(1/2.2) = 186.4,
     // 255 * 0.5^(1/2.2) = 186.08; alpha 0x80 and (0 + 255) / 2 = 127.5.
+    // The default halves by the tent: 3/7 and 4/7 of 255 at the edges,
+    // every channel alike.
     const Case cases[] = {
         {"in, same size", {0x80808080u}, 1, D3DX_FILTER_NONE | D3DX_FILTER_SRGB_IN, {0x80383838u}},
         {"out, same size", {0x80808080u}, 1, D3DX_FILTER_POINT | D3DX_FILTER_SRGB_OUT, {0x80BABABAu}},
@@ -39,7 +41,7 @@ TEST(D3dxSrgbFilter, ColourIsFilteredAsLinearLightAndAlphaAsStored) {
         {"neither, halved", {0x00000000u, 0xFFFFFFFFu}, 1, D3DX_FILTER_BOX, {0x80808080u}},
         {"both, halved", {0x00000000u, 0xFFFFFFFFu}, 1, D3DX_FILTER_BOX | D3DX_FILTER_SRGB, {0x80BABABAu}},
         {"default, halved", {0x00000000u, 0xFFFFFFFFu, 0x00000000u, 0xFFFFFFFFu}, 2, D3DX_DEFAULT,
-         {0x80808080u, 0x80808080u}},
+         {0x6D6D6D6Du, 0x92929292u}},
         // NONE leaves the texels beyond the picture transparent black.
         {"in, none, grown", {0x80808080u}, 2, D3DX_FILTER_NONE | D3DX_FILTER_SRGB_IN, {0x80383838u, 0u}},
     };

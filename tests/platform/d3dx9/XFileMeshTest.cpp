@@ -230,21 +230,63 @@ TEST_F(XFileMeshTest, CornersWithOtherNormalsSplitTheirVertex) {
     EXPECT_EQ(x.Material(0).MatD3D.Diffuse.a, 0.0f);
 }
 
-// D3DX gives a mesh without a material list one material of its own:
-// diffuse grey 0.5 with alpha 0, specular grey 0.5, ambient black with
-// alpha 1, nothing else, no texture.
-TEST_F(XFileMeshTest, AMeshWithoutMaterialsGetsD3dxsDefaultMaterial) {
-    XFileScene scene;
-    scene.meshes = {XFileSquare(0, 0, 1, 1, 0)};
-    const Loaded x = LoadText(WriteXFileText(scene));
-    ASSERT_EQ(x.result, D3D_OK);
-    ASSERT_EQ(x.materialCount, 1u);
-    D3DMATERIAL9 expected{};
-    expected.Diffuse = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 0.0f};
-    expected.Ambient = D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 1.0f};
-    expected.Specular = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 0.0f};
-    EXPECT_EQ(std::memcmp(&x.Material(0).MatD3D, &expected, sizeof expected), 0);
-    EXPECT_EQ(x.Material(0).pTextureFilename, nullptr);
+// The materials of each kind of mesh, in merged order. Without a material
+// list a mesh gets D3DX's own: diffuse and specular grey 0.5, every alpha
+// 0, ambient and emissive black, power 0, no texture. A material read from
+// the file has no ambient colour (black) and alpha 1 in its ambient,
+// specular and emissive colours; its diffuse alpha is the file's.
+TEST_F(XFileMeshTest, MaterialsOfMeshesWithAndWithoutAList) {
+    D3DMATERIAL9 grey{};
+    grey.Diffuse = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 0.0f};
+    grey.Specular = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 0.0f};
+    XFileMaterial blue;
+    blue.diffuse = {0, 0, 1, 0.25f};
+    blue.power = 4;
+    blue.specular = {0.5f, 0.25f, 0};
+    blue.emissive = {0, 0.75f, 0};
+    D3DMATERIAL9 read{};
+    read.Diffuse = D3DCOLORVALUE{0, 0, 1, 0.25f};
+    read.Ambient = D3DCOLORVALUE{0, 0, 0, 1};
+    read.Specular = D3DCOLORVALUE{0.5f, 0.25f, 0, 1};
+    read.Emissive = D3DCOLORVALUE{0, 0.75f, 0, 1};
+    read.Power = 4;
+    XFileMesh listed = XFileSquare(0, 0, 1, 1, 0);
+    listed.materials = {blue};
+    listed.faceMaterials = {0, 0};
+
+    struct Case {
+        const char* name;
+        std::vector<XFileMesh> meshes;
+        std::vector<D3DMATERIAL9> expected;
+    };
+    const Case cases[] = {
+        {"no list: the default material", {XFileSquare(0, 0, 1, 1, 0)}, {grey}},
+        {"a list: alpha 1 but for the diffuse colour", {listed}, {read}},
+        {"both, each its own", {listed, XFileSquare(2, 0, 3, 1, 0), listed}, {read, grey, read}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XFileScene scene;
+        scene.meshes = c.meshes;
+        const Loaded x = LoadText(WriteXFileText(scene));
+        ASSERT_EQ(x.result, D3D_OK);
+        ASSERT_EQ(x.materialCount, c.expected.size());
+        for (DWORD i = 0; i < x.materialCount; ++i) {
+            SCOPED_TRACE(i);
+            const D3DMATERIAL9& m = x.Material(i).MatD3D;
+            const D3DCOLORVALUE* got[4] = {&m.Diffuse, &m.Ambient, &m.Specular, &m.Emissive};
+            const D3DCOLORVALUE* want[4] = {&c.expected[i].Diffuse, &c.expected[i].Ambient, &c.expected[i].Specular,
+                                            &c.expected[i].Emissive};
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(got[k]->r, want[k]->r) << "colour " << k;
+                EXPECT_EQ(got[k]->g, want[k]->g) << "colour " << k;
+                EXPECT_EQ(got[k]->b, want[k]->b) << "colour " << k;
+                EXPECT_EQ(got[k]->a, want[k]->a) << "colour " << k;
+            }
+            EXPECT_EQ(m.Power, c.expected[i].Power);
+            EXPECT_EQ(x.Material(i).pTextureFilename, nullptr);
+        }
+    }
 }
 
 struct ColouredVertex {  // D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1
@@ -295,32 +337,84 @@ TEST_F(XFileMeshTest, VertexColoursAreKeptAsTheDiffuseColour) {
     EXPECT_EQ(b[2].diffuse, 0xFFFFFFFFu);
 }
 
-// A frame's matrix moves every mesh under it, inner frames' included, the
-// one written ahead of the matrix too.
-TEST_F(XFileMeshTest, AFramesMatrixMovesEveryMeshUnderIt) {
-    XFileFrame inner;
-    inner.transform = Translation(0, 100, 0);
-    inner.meshes = {XFileSquare(0, 0, 1, 1, 0)};
-    XFileFrame frame;
-    frame.meshesBeforeTransform = {XFileSquare(0, 0, 1, 1, 0)};
-    frame.transform = Translation(10, 0, 0);
-    frame.meshes = {XFileSquare(0, 0, 1, 1, 0)};
-    frame.children = {inner};
-    XFileFrame outer;
-    outer.transform = Translation(0, 0, 5);
-    outer.children = {frame};
-    XFileScene scene;
-    scene.frames = {outer};
-    const Loaded x = LoadText(WriteXFileText(scene));
-    ASSERT_EQ(x.result, D3D_OK);
-    const std::vector<LoadedVertex> v = ReadVertices<LoadedVertex>(x.mesh.get());
-    ASSERT_EQ(v.size(), 12u);
-    const float expectedX[3] = {10, 10, 10}, expectedY[3] = {0, 0, 100};
-    for (size_t m = 0; m < 3; ++m) {
-        SCOPED_TRACE(m);
-        EXPECT_EQ(v[4 * m].x, expectedX[m]);  // each square's first corner, (0, 0, 0) in its mesh
-        EXPECT_EQ(v[4 * m].y, expectedY[m]);
-        EXPECT_EQ(v[4 * m].z, 5.0f);  // the outer frame's matrix comes first in it: all three move
+// Each mesh is moved by the frame matrices read before it: its frame's so
+// far, times its outer frames' so far. A matrix written first in its frame
+// moves everything in it, as in most files; one written later moves only
+// what follows it. Each square's first corner is (0, 0, 0) in its mesh, so
+// it lands where the matrices move the origin.
+TEST_F(XFileMeshTest, FrameMatricesMoveWhatFollowsThemInFileOrder) {
+    const XFileMesh at0 = XFileSquare(0, 0, 1, 1, 0);
+    struct Case {
+        const char* name;
+        XFileScene scene;
+        std::vector<std::array<float, 3>> corners;  // each mesh's first, in merged order
+    };
+    std::vector<Case> cases;
+    {
+        // Meshes A, z + 2, B, z + 3, C in one frame: A at 0, B at 2, C at 5.
+        XFileFrame frame;
+        frame.meshesBeforeTransform = {at0};
+        frame.transform = Translation(0, 0, 2);
+        frame.meshes = {at0};
+        frame.steps = {{Translation(0, 0, 3), {at0}}};
+        XFileScene scene;
+        scene.frames = {frame};
+        cases.push_back({"matrices between meshes add up in order", scene, {{0, 0, 0}, {0, 0, 2}, {0, 0, 5}}});
+    }
+    {
+        XFileFrame frame;
+        frame.transform = Translation(0, 0, 2);
+        frame.meshes = {at0, at0};
+        XFileScene scene;
+        scene.meshes = {at0};  // outside every frame
+        scene.frames = {frame};
+        cases.push_back({"a matrix first moves all its frame holds", scene, {{0, 0, 0}, {0, 0, 2}, {0, 0, 2}}});
+    }
+    {
+        // The outer frame moves x by 10, then holds a frame, then moves y
+        // by 100 before a mesh of its own. The inner frame holds A, moves z
+        // by 5, then holds B.
+        XFileFrame inner;
+        inner.meshesBeforeTransform = {at0};
+        inner.transform = Translation(0, 0, 5);
+        inner.meshes = {at0};
+        XFileFrame outer;
+        outer.transform = Translation(10, 0, 0);
+        outer.children = {inner};
+        outer.steps = {{Translation(0, 100, 0), {at0}}};
+        XFileScene scene;
+        scene.frames = {outer};
+        cases.push_back({"an outer frame's matrices read before the inner frame reach it, later ones do not",
+                         scene,
+                         {{10, 0, 0}, {10, 0, 5}, {10, 100, 0}}});
+    }
+    {
+        // Three deep, each frame's matrix first: all three add up.
+        XFileFrame innermost;
+        innermost.transform = Translation(0, 0, 1);
+        innermost.meshes = {at0};
+        XFileFrame middle;
+        middle.transform = Translation(0, 0, 20);
+        middle.children = {innermost};
+        XFileFrame outer;
+        outer.transform = Translation(0, 0, 300);
+        outer.children = {middle};
+        XFileScene scene;
+        scene.frames = {outer};
+        cases.push_back({"nested frames' matrices reach every depth", scene, {{0, 0, 321}}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded x = LoadText(WriteXFileText(c.scene));
+        ASSERT_EQ(x.result, D3D_OK);
+        const std::vector<LoadedVertex> v = ReadVertices<LoadedVertex>(x.mesh.get());
+        ASSERT_EQ(v.size(), 4 * c.corners.size());
+        for (size_t m = 0; m < c.corners.size(); ++m) {
+            SCOPED_TRACE(m);
+            EXPECT_EQ(v[4 * m].x, c.corners[m][0]);
+            EXPECT_EQ(v[4 * m].y, c.corners[m][1]);
+            EXPECT_EQ(v[4 * m].z, c.corners[m][2]);
+        }
     }
 }
 
@@ -394,7 +488,7 @@ TEST_F(XFileMeshTest, NamedMaterialsCommentsAndShortMaterialLists) {
 TEST_F(XFileMeshTest, FilesWithoutFacesOrThatAreMissing) {
     XFileScene empty;
     empty.withHeader = true;
-    empty.frames = {XFileFrame{"Nothing", Translation(1, 2, 3), {}, {}, {}}};
+    empty.frames = {XFileFrame{"Nothing", Translation(1, 2, 3), {}, {}, {}, {}}};
     ExpectRefused(WriteXFileText(empty), {D3DXERR_LOADEDMESHHASNODATA});
 
     ID3DXMesh* mesh = nullptr;
