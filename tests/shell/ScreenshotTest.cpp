@@ -137,7 +137,9 @@ TEST_F(ScreenshotTest, EveryPathLandsUnderTheDataRoot) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(m_shell->SaveScreenShot(c.path.c_str(), c.jpeg, 80), c.saved) << c.path;
-        if (c.saved) EXPECT_FALSE(DataFileBytes(c.underRoot).empty()) << c.path;
+        if (c.saved) {
+            EXPECT_FALSE(DataFileBytes(c.underRoot).empty()) << c.path;
+        }
     }
     // Nothing was written where the host's absolute paths point, nor beside the root.
     for (const char* ending : {".bmp", ".jpg"}) EXPECT_FALSE(std::filesystem::exists(absolute + ending)) << ending;

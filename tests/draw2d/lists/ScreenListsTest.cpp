@@ -181,8 +181,9 @@ TEST_F(ScreenLists, ColourAndBlendModeApplyByPictureKind) {
                 DrawPictureList(*Shell(), records.Count(), records.As<KPrimPicture>(), 1);
             EndScene();
             const uint32_t got = Rgb(BackBuffer(), 11, 11);
+            // The flat grey comes back from JPEG a few levels off 0x80.
             for (int shift : {16, 8, 0})
-                EXPECT_NEAR(int(got >> shift & 0xFF), int(c.rgb >> shift & 0xFF), 2)
+                EXPECT_NEAR(int(got >> shift & 0xFF), int(c.rgb >> shift & 0xFF), 6)
                     << c.name << " mode " << int(c.blendMode) << " colour " << std::hex << c.colour << " got " << got
                     << " floats " << floats;
         }
