@@ -251,9 +251,9 @@ public:
     // pictures of types 4 and 18 only. Types 17 and 23 read one record; 8, 11 and 16 draw nothing; type 7
     // draws only in screen space. In a frame; nothing while the device is lost. What a picture record's
     // colour and blend mode do depends on the picture's kind and the type (lumiva/PrimitiveRecords.h,
-    // "Pictures"): a JPEG picture in a screen list takes the colour only in blend mode 0. A picture is loaded
-    // on first use, at most 4 new ones between two EndFrames; the rest draw nothing until a later frame
-    // ("Loading" there; GetImageInfo loads one ahead).
+    // "Pictures"): a JPEG picture in a screen list of type 3 or 6 takes the colour only in blend mode 0. A
+    // picture is loaded on first use, at most 4 new ones between two EndFrames; the rest draw nothing until a
+    // later frame ("Loading" there; GetImageInfo loads one ahead).
     /*  49 */ virtual void DrawPrimitives(int count, void* records, DWORD type, int screenSpace, BYTE floatCoords,
                                           int opacity, float brightness) = 0;
     // Pastes the picture of one KPrimPicture record onto the back buffer in software (near-black pixels
