@@ -118,6 +118,11 @@ int RunFrames(IKDrawShell* shell, IScenePlace* place, const DemoOptions& options
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Errors go to standard error unbuffered; standard output, sent to a
+    // pipe or file, would hold its lines back until exit and print them
+    // after the error that ended the run. Line buffering writes each line
+    // as it is printed, so the two streams keep their order.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     DemoOptions options;
     if (!ParseDemoOptions(argc, argv, options)) return 2;
     if (options.help) return 0;

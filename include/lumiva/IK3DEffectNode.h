@@ -1,9 +1,11 @@
 // The handle of an effect node, as the shell's CreateEffectNode hands it to
-// the host. The node behind it is also a scene node: K3DEffectNode derives
-// from this interface first and from KModelNodeBase second, so its
-// SetPosition and SetEnabled overrides serve both faces. The host never
-// deletes it; the shell's ReleaseEffectNode does, through the scene-node
-// part (see SceneNodeOfEffect in scene/K3DSceneNode.h).
+// the host. Behind it the module keeps a scene node (lumiva/IK3DSceneNode.h)
+// that carries the effect: SetPosition and SetEnabled here are that node's,
+// and its registration with the host's node callbacks (LumivaExports.h)
+// reports that node. The host draws the effect with DrawPrimitives type 13
+// (a KPrimNode record, lumiva/PrimitiveRecords.h) between BeginFrame and
+// EndFrame. It never deletes the handle: the shell's ReleaseEffectNode does.
+// Call it on the host's thread.
 #pragma once
 
 #include <windows.h>

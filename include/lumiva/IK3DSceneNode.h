@@ -1,10 +1,10 @@
 // The scene node as the host and the scene place hold it: everything placed
 // in the 3D scene (models, effect nodes) is one. The operations keep their
-// fixed slot order; K3DSceneNode (scene/K3DSceneNode.h) implements them.
-// Nodes come from the shell's factories (CreateModel, CreateEffectNode) and
-// go back to their release operations; the host never deletes one. Positions
-// are world units; times are ms of the frame time BeginFrame sets. Call them
-// on the host's thread.
+// fixed slot order. Nodes come from the shell's factories (CreateModel,
+// CreateEffectNode) and go back to their release operations; the host never
+// deletes one. The host meets a node as the module's node callbacks
+// (LumivaExports.h) report it. Positions are world units; times are ms of
+// the frame time BeginFrame sets. Call them on the host's thread.
 #pragma once
 
 #include <windows.h>

@@ -19,6 +19,15 @@
 // ground, z up); times in milliseconds; colours 32-bit ARGB (0xAARRGGBB).
 // HRESULT results are 0 or E_FAIL. Records the host fills:
 // lumiva/PrimitiveRecords.h and lumiva/TextHostRecords.h.
+//
+// Paths: every file name the shell takes, to read or to write, is a
+// data-root path (lumiva/basrel/DataRoot.h) and stays under the folder
+// g_SetRootPath gave. A leading backslash or slash starts at that root and
+// any other name at the current file path (the root unless g_SetFilePath
+// moved it); a name that climbs above the root fails. A host's absolute
+// path is no way out: SaveScreenShot("/tmp/a.bmp", ...) writes
+// <root>/tmp/a.bmp, making the folders, and returns true. A picture's name
+// is the data-root path of its file, or the name CreateImage gave it.
 #pragma once
 
 #include <windows.h>
@@ -89,8 +98,8 @@ public:
     /*  13 */ virtual void SetFreeCameraZoomLimit(float limit) = 0;
     // Stores a value that nothing reads: no effect.
     /*  14 */ virtual void SetReservedValue(DWORD value) = 0;
-    // Saves the current render target as DXT5 "ScreenShot.DDS". Nothing without a device or while it is
-    // lost.
+    // Saves the current render target as DXT5 "ScreenShot.DDS" in the current file path (the data root
+    // unless g_SetFilePath moved it). Nothing without a device or while it is lost.
     /*  15 */ virtual void SaveScreenShotDDS() = 0;
 
     // --- Particle systems and the shell's life ---
@@ -151,7 +160,8 @@ public:
     // Makes them again after the reset and sets the default states, viewport and projection. E_FAIL while
     // the device is lost or when something cannot be made yet: call again later.
     /*  29 */ virtual HRESULT RestoreDeviceObjects() = 0;
-    // Makes the texture of picture `name` (type 0 JPEG or 2 blank; not 1, sprite) the render target.
+    // Makes the texture of picture `name` (type 0 JPEG, loaded from that data-root path when not cached, or 2
+    // blank; not 1, sprite) the render target.
     // fileId 0 is found from the name; indexHint (may be null) is an in/out lookup hint. Returns the old
     // target holding one reference: set it back (GetDevice()->SetRenderTarget(0, it)) and release it. Null
     // when nothing changed.
@@ -163,8 +173,8 @@ public:
     // text's size in pixels: text calls advance id pixels per double-byte character (id / 2 per single byte)
     // and id + 1 per line, whatever the face's size, so ids 1 and 2 pile every glyph on one spot; give the id
     // of the face's height. descriptor: "@face,height,width,gray,mono" a GDI face, "#n" shares font n, else
-    // a bitmap font file. `unused` is ignored. Needs Create. False while the device is lost, for an id out of
-    // range, a bad descriptor or a full table.
+    // the data-root path of a bitmap font file. `unused` is ignored. Needs Create. False while the device is
+    // lost, for an id out of range, a bad descriptor or a full table.
     /*  31 */ virtual bool CreateFont(const char* descriptor, int unused, int id) = 0;
     // Draws `length` bytes of text (-1: up to its NUL) with font `id`, whose id is its size in pixels
     // (CreateFont). z == kScreenZ (-32767, lumiva/TextHostRecords.h): (x, y) is the top-left on screen, and an
@@ -197,6 +207,8 @@ public:
     /*  38 */ virtual void ReleaseFont(int id) = 0;
 
     // --- Named pictures in the shell's image cache ---
+    // A name is the data-root path of the picture's file, or the name CreateImage gave; lookups by a file's
+    // path load the picture when it is not cached.
     // Makes a blank picture `name` of width x height pixels (0..1024), a texture that can be drawn into
     // (SetRenderTargetImage, DrawImage): type 0 in GetPictureTextureFormat, 2 A8R8G8B8. withSystemCopy
     // nonzero adds the copy LockImage needs. Returns its file id; 0 for a name in use, another type, no
@@ -213,8 +225,12 @@ public:
     // Unlocks that copy and uploads it to the picture's texture. The second argument is ignored.
     /*  43 */ virtual void UnlockImage(const char* name, DWORD unused) = 0;
     // Fills 7 int16 about picture `name` loaded as type 0 (JPEG) or 1 (sprite), loading it if needed: frame
-    // count, header word at byte 18, width, height, centre x, centre y, word at byte 16 (JPEG: 1, 0, w, h, 0, 0, 1).
-    // False for another type or no picture.
+    // count, header word at byte 18, width, height, centre x, centre y, word at byte 16 (JPEG: 1, 0, w, h, 0,
+    // 0, 1). False for another type or no picture. This is how a host loads a picture ahead: the
+    // DrawPrimitives lists load at most 4 new pictures between two EndFrames (lumiva/PrimitiveRecords.h,
+    // "Loading"), and this call is not held back by that limit (only by SetImageLoadThrottle's, while it is
+    // on). Call it for every picture the first frames draw, before the first BeginFrame: its loads count
+    // toward the lists' limit until the next EndFrame. A sprite loads with its frame 0.
     /*  44 */ virtual bool GetImageInfo(const char* name, int16_t* values, int type) = 0;
     // Frame `frame` of picture `name`: offset (2 int32, required) and size (2 int32, may be null); a sprite
     // (type 1) gives the frame's own, a JPEG (0) 0, 0 and its size. False for no picture, another type or a
@@ -233,7 +249,11 @@ public:
     // are screen pixels, else scene points projected with the frame's camera; floatCoords nonzero reads the
     // points' float forms. opacity (0..100 percent, -1 none) and brightness (negative: full) tint the JPEG
     // pictures of types 4 and 18 only. Types 17 and 23 read one record; 8, 11 and 16 draw nothing; type 7
-    // draws only in screen space. In a frame; nothing while the device is lost.
+    // draws only in screen space. In a frame; nothing while the device is lost. What a picture record's
+    // colour and blend mode do depends on the picture's kind and the type (lumiva/PrimitiveRecords.h,
+    // "Pictures"): a JPEG picture in a screen list of type 3 or 6 takes the colour only in blend mode 0. A
+    // picture is loaded on first use, at most 4 new ones between two EndFrames; the rest draw nothing until a
+    // later frame ("Loading" there; GetImageInfo loads one ahead).
     /*  49 */ virtual void DrawPrimitives(int count, void* records, DWORD type, int screenSpace, BYTE floatCoords,
                                           int opacity, float brightness) = 0;
     // Pastes the picture of one KPrimPicture record onto the back buffer in software (near-black pixels
@@ -249,14 +269,16 @@ public:
     /*  52 */ virtual void ClearImage(const char* name, DWORD fileId, int16_t* indexHint) = 0;
     // Aims the view at map point (x, y) at `height`: sets the screen offset ScreenToMap adds and the
     // pending view centre (x, y - 65, height), which each BeginFrame moves half the way to (CommitViewCenter:
-    // all the way). Returns 1; 0, changing nothing, while the device is lost.
+    // all the way). The view starts at (0, 0, 0): after aiming it at a new place, CommitViewCenter, or the
+    // first frames show the view on its way there. Returns 1; 0, changing nothing, while the device is lost.
     /*  53 */ virtual int SetViewCenter(int x, int y, int height) = 0;
     // True when name is not empty and the device is not lost. The other six arguments are ignored.
     /*  54 */ virtual bool CanDraw(const char* name, DWORD a, DWORD b, DWORD c, DWORD d, DWORD e, DWORD f) = 0;
     // Starts a frame; needs Create. Handles a lost device (nothing is drawn until it is back), clears target
     // and depth to clearColour unless clearMode is 101, points the camera at `focus` (a model; null: the view
-    // centre; the free camera while on) and begins the scene. With SetOption(2) the frame draws into the
-    // screen target instead. Every draw goes between this and EndFrame.
+    // centre, which first moves half the way to SetViewCenter's pending centre; the free camera while on)
+    // and begins the scene. With SetOption(2) the frame draws into the screen target instead. Every draw
+    // goes between this and EndFrame.
     /*  55 */ virtual void BeginFrame(int clearMode, DWORD clearColour, KModelProxy* focus) = 0;
     // Ends the frame and presents it: whole, or around the rectangle of slot 154 or 0. Nothing is presented
     // while the device is lost. With ShowDebugInfo=1 ([Client] of config.ini) it also writes the frame rate.
@@ -283,8 +305,10 @@ public:
 
     // --- Screenshots, brightness and reserved slots ---
     // Saves what the last present put on screen (the main window's client area; full screen: the screen)
-    // to `path`: a 24-bit BMP when jpeg is 0, else a JPEG of `quality` (0..100). False for an empty path, no
-    // device, a lost one or a failed write.
+    // to `path`: a 24-bit BMP when jpeg is 0, else a JPEG of `quality` (0..100). `path` is a data-root path
+    // like every path the shell takes: the file lands under the data root, missing folders made, and an
+    // absolute path becomes folders under it ("/tmp/a.bmp" writes <root>/tmp/a.bmp and returns true). False
+    // for an empty path, one climbing above the root, no device, a lost one or a failed write.
     /*  63 */ virtual bool SaveScreenShot(const char* path, int jpeg, int quality) = 0;
     // Sets the device gamma ramp for level 0..100: 50 identity, lower darker, higher brighter. Other
     // levels, or no device, do nothing.
@@ -308,39 +332,52 @@ public:
     // Lightning definitions, ribbons, fonts and pictures belong to the shell and
     // go with its Release; static meshes are emptied by it.
     //
-    // A new model handle loaded from "name.mesh" and "name.mtl" (a .mesh or .mtl ending is replaced; a
-    // .dts name loads that shape); null or "" gives an empty model. Needs Create. Null when a file fails to
-    // load or the name has 295 bytes or more. Module-wide: give it back with ReleaseModel. Models share a
-    // mesh or material set loaded from the same file only while made on the same device. Kept past this
-    // shell's Release, the model still takes positions and animations and goes back through any shell's
-    // ReleaseModel, but loads no mesh or material set and draws nothing: DrawPrimitives types 12 and 19,
-    // RenderOwnViewPass and the handle's UpdateTree, UpdateBindEffects and DrawShadow refuse it with a log
-    // line "[Scene]<operation>: a model not of this shell's device".
+    // A new model handle loaded from "name.mesh" and "name.mtl" (name a data-root path; a .mesh or .mtl
+    // ending is replaced; a .dts name loads that shape); null or "" gives an empty model. Needs Create. Null
+    // when a file fails to load or the name has 295 bytes or more. Module-wide: give it back with
+    // ReleaseModel. Models share a mesh or material set loaded from the same file only while made on the same
+    // device. Kept past this shell's Release, the model still takes positions and animations and goes back
+    // through any shell's ReleaseModel, but loads no mesh or material set and draws nothing: DrawPrimitives
+    // types 12 and 19, RenderOwnViewPass and the handle's UpdateTree, UpdateBindEffects and DrawShadow refuse
+    // it with a log line "[Scene]<operation>: a model not of this shell's device". The handle has no
+    // operations a host calls through these headers; it goes to the operations that take a KModelProxy*:
+    // DrawPrimitives types 12 and 19 (KPrimModel), BeginFrame's focus, RenderOwnViewPass,
+    // PrepareOffscreenView's records, the scene place's RegisterModel and UnregisterModel, the answers to
+    // IScenePlaceHost's FindObjectModel and GetLinkedModel, IK3DSceneNode::SetAttachedModel, and back to
+    // ReleaseModel. The model stands at world (0, 0, 0) until the scene place moves it. To show it where the
+    // host wants: add an object with the place's AddObject(kind, id, x, y, z, flags), with a paint pass in
+    // flags (a map loaded, (x, y) near the focus); answer FindObjectModel(kind, id, 3) for it with this
+    // handle, and the place puts the model where the object stands and moves it with each UpdateObject; draw
+    // it from the host's PaintObject for that object with a type-12 record (computeTransform 1), so it takes
+    // its place among the place's objects. A type-12 record outside PaintObject, in a frame, draws it at its
+    // last place.
     /*  67 */ virtual KModelProxy* CreateModel(const char* fileName) = 0;
-    // A new effect node for an effect file; the file's effect set is cached by name and shared. Null for a
-    // null or empty name or a file that does not load. The second argument is ignored. Module-wide: give it
-    // back with ReleaseEffectNode.
+    // A new effect node for an effect file (a data-root path); the file's effect set is cached by name and
+    // shared. Null for a null or empty name or a file that does not load. The second argument is ignored.
+    // Module-wide: give it back with ReleaseEffectNode.
     /*  68 */ virtual IK3DEffectNode* CreateEffectNode(const char* fileName, DWORD unused) = 0;
     // Destroys an effect node (any shell's). A null, or one given back before, is left alone (the latter
     // logged). From inside a host callback the release waits until that call returns.
     /*  69 */ virtual void ReleaseEffectNode(IK3DEffectNode* node) = 0;
-    // The effect file's duration in ms, read from its header without loading it; 0 if unreadable.
+    // The effect file's (a data-root path) duration in ms, read from its header without loading it; 0 if
+    // unreadable.
     /*  70 */ virtual DWORD ReadEffectHeader(const char* fileName) = 0;
-    // The lightning definition of fileName, loaded on first use and shared by name; each call counts one
-    // user. Null when it does not load. It belongs to the shell: give it back through UnloadLightning before
-    // the shell's Release, or it is destroyed with the shell; a later shell's DrawPrimitives refuses the dead
-    // pointer (logged), but calling its own SetStart reads freed memory.
+    // The lightning definition of fileName (a data-root path), loaded on first use and shared by name; each
+    // call counts one user. Null when it does not load. It belongs to the shell: give it back through
+    // UnloadLightning before the shell's Release, or it is destroyed with the shell; a later shell's
+    // DrawPrimitives refuses the dead pointer (logged), but calling its own SetStart reads freed memory.
     /*  71 */ virtual KLightning* LoadLightning(const char* fileName) = 0;
     // Gives back one LoadLightning of fileName; the definition goes with the last one.
     /*  72 */ virtual void UnloadLightning(const char* fileName) = 0;
-    // A new lightning set from an ini file of lightning definitions; null when it does not load.
-    // Module-wide: give it back with ReleaseLightningSet. Its definitions go with the shell's Release, after
-    // which it draws nothing.
+    // A new lightning set from an ini file (a data-root path) of lightning definitions; null when it does not
+    // load. Module-wide: give it back with ReleaseLightningSet. Its definitions go with the shell's Release,
+    // after which it draws nothing.
     /*  73 */ virtual KLightningSet* CreateLightningSet(const char* fileName) = 0;
     // Destroys a lightning set (any shell's). A null, or one given back before, is left alone (logged).
     /*  74 */ virtual void ReleaseLightningSet(KLightningSet* set) = 0;
-    // A new effect instance over the file's cached effect set; a null or empty name gives one on a new
-    // empty set. Null when the file does not load. Module-wide: give it back with ReleaseEffectInstance.
+    // A new effect instance over the file's (a data-root path) cached effect set; a null or empty name gives
+    // one on a new empty set. Null when the file does not load. Module-wide: give it back with
+    // ReleaseEffectInstance.
     /*  75 */ virtual K3DEffectInstance* CreateEffectInstance(const char* fileName) = 0;
     // Destroys an effect instance (any shell's). A null, or one given back before, is left alone (logged).
     /*  76 */ virtual void ReleaseEffectInstance(K3DEffectInstance* instance) = 0;
@@ -405,8 +442,11 @@ public:
     /*  95 */ virtual int GetLastFrameCounter() = 0;
     // Adds one to this frame's count.
     /*  96 */ virtual void IncrementFrameCounter() = 0;
-    // While on (nonzero), at most 4 pictures load from file between two BeginFrames; the rest draw on later
-    // frames once loaded.
+    // Whatever this says, the DrawPrimitives picture lists load at most 4 new pictures between two EndFrames
+    // (lumiva/PrimitiveRecords.h, "Loading"): a record whose picture is held back draws nothing, so a picture
+    // may first show a few frames late. While on (nonzero), every picture lookup of the shell (GetImageInfo
+    // and the sprites of types 4, 5 and 18 included) also loads at most 4 new pictures between two
+    // BeginFrames. Off at start. A host loads the pictures of its first frames ahead with GetImageInfo.
     /*  97 */ virtual void SetImageLoadThrottle(BYTE on) = 0;
     // The switch SetImageLoadThrottle set.
     /*  98 */ virtual BYTE IsImageLoadThrottled() = 0;
@@ -424,11 +464,14 @@ public:
     // Fills a 97-byte packed hardware record: OS version, CPU clock, vendor and type, memory, adapter
     // description, video memory, driver version and texture abilities. Needs Create for the adapter fields.
     /* 103 */ virtual void GetSystemInfo(KSystemInfo* out) = 0;
-    // Loads every frame of sprite fileName; its texture-memory cost in bytes, 0 when it does not load.
+    // Loads every frame of sprite fileName (a data-root path); its texture-memory cost in bytes, 0 when it
+    // does not load.
     /* 104 */ virtual DWORD PreloadPictureFrames(const char* fileName) = 0;
-    // Loads frame `frame` of sprite fileName; the picture's texture-memory cost in bytes, 0 if it fails.
+    // Loads frame `frame` of sprite fileName (a data-root path); the picture's texture-memory cost in bytes,
+    // 0 if it fails.
     /* 105 */ virtual DWORD GetPictureFrameCost(const char* fileName, int frame) = 0;
-    // Texture memory in bytes that one effect node of fileName costs (made and given back to measure).
+    // Texture memory in bytes that one effect node of fileName (a data-root path) costs (made and given back
+    // to measure).
     /* 106 */ virtual DWORD MeasureObjectMemory(const char* fileName) = 0;
     // Scene point (x, y in place; z) to screen pixel, truncated, with the camera and viewport of the last
     // BeginFrame. Both pointers are required.
@@ -444,9 +487,10 @@ public:
     // --- Ribbons (they belong to the shell and go with its Release) ---
     // Makes a ribbon template: a textured band of `segments` points (3 or more draw) trailing its head, the
     // tail shifting every shiftInterval ms; width in scene units; heightOffset added to the head's z; texture
-    // a texture file name. additive nonzero blends one + one with texture x 4 x textureFactor (ARGB, read
-    // only then). The last argument is ignored. Returns its id, the creation time in ms (two made within one
-    // ms share it), or 0xFFFFFFFF with a message box for no texture or no segments.
+    // the data-root path of a texture file. additive nonzero blends one + one with texture x 4 x
+    // textureFactor (ARGB, read only then). The last argument is ignored. Returns its id, the creation time
+    // in ms (two made within one ms share it), or 0xFFFFFFFF with a message box for no texture or no
+    // segments.
     /* 111 */ virtual DWORD CreateRibbon(DWORD segments, DWORD shiftInterval, float width, float heightOffset,
                                          const char* texture, DWORD additive, DWORD textureFactor, DWORD reserved) = 0;
     // start nonzero: starts an active copy of template `id` and returns the time in ms (0 for no template);
@@ -461,8 +505,8 @@ public:
     // capture buffer (by the back buffer's format); parts off it read 0. No slot reads the buffers back.
     /* 114 */ virtual void ReadCapturedPixels(int x, int y, int width, int height) = 0;
     // Copies the preview picture (SetPreviewObject) onto the back buffer at (x, y), at most width x height
-    // pixels, where the mask texture maskName is not 0x00FFFFFF. The first mask loaded stays in use until
-    // the device objects go. Nothing without a preview object or device.
+    // pixels, where the mask texture maskName (a data-root path) is not 0x00FFFFFF. The first mask loaded
+    // stays in use until the device objects go. Nothing without a preview object or device.
     /* 115 */ virtual void CapturePreview(const char* maskName, int x, int y, int width, int height) = 0;
     // Turns on colour blending: source colour, inverse source colour. Nothing without a device.
     /* 116 */ virtual void SetColorBlend() = 0;
@@ -484,8 +528,8 @@ public:
     /* 122 */ virtual void SaveRenderStates2() = 0;
     // Puts back the states SaveRenderStates2 saved.
     /* 123 */ virtual void RestoreRenderStates2() = 0;
-    // Reads [Cool] of "settings\gamesetting.ini" (interval, limit, size, texture) and the light glow's
-    // settings; InitDeviceObjects calls it.
+    // Reads [Cool] of "settings\gamesetting.ini" (under the data root) (interval, limit, size, texture) and
+    // the light glow's settings; InitDeviceObjects calls it.
     /* 124 */ virtual void LoadCoolSettings() = 0;
 
     // --- Beams, alpha, UI scale and the host callback ---
@@ -542,8 +586,8 @@ public:
     // nonzero. A default-pool buffer: device resets and ReleaseQuadTable release it. Needs Create.
     /* 143 */ virtual void CreateTableQuad(int index, float x0, float y0, float z0, float x1, float y1, float z1,
                                            float x2, float y2, float z2, float x3, float y3, float z3, BYTE red) = 0;
-    // Draws entry `index` with the first tile of frame `frame` of sprite fileName. Nothing for an empty
-    // entry or a frame out of range.
+    // Draws entry `index` with the first tile of frame `frame` of sprite fileName (a data-root path). Nothing
+    // for an empty entry or a frame out of range.
     /* 144 */ virtual void DrawTableQuad(const char* fileName, int16_t frame, int index) = 0;
 
     // --- Views, frame timing and previews ---

@@ -3,9 +3,10 @@
 // KScenePlace implements them and appends three of its own.
 //
 // CreateScenePlaceC hands it out once the shell exists. Order: SetHost,
-// Init, LoadMap; each frame SetFocus, UpdateFrame, then between the shell's
-// BeginFrame and EndFrame Paint (and PaintMiniMap); UnloadMap and Release
-// before the shell's Release. World units: a region is 512 x 1024, an
+// Init, LoadMap, the first SetFocus and CommitViewCenter; each frame
+// SetFocus, UpdateFrame, then between the shell's BeginFrame and EndFrame
+// Paint (and PaintMiniMap); UnloadMap and Release before the shell's
+// Release. World units: a region is 512 x 1024, an
 // obstacle cell 32 x 32, a mini-map pixel 16 x 32; a screen pixel is one
 // unit across and two down.
 //
@@ -83,7 +84,11 @@ public:
     // flags' passes), the front scroll layer, the weather; not from PaintObject.
     /*  9 */ virtual void PaintObjects() = 0;
     // The view's centre in world units (z ignored): moves the shell's view
-    // and asks for the regions around it. Nothing without a map.
+    // and asks for the regions around it. Nothing without a map. The view
+    // follows: it starts at (0, 0) and each BeginFrame (without a focus
+    // model) moves it half the remaining distance (the shell's
+    // SetViewCenter), so after the first SetFocus of a map, or a far jump,
+    // call CommitViewCenter, or the first frames show what lies on the way.
     /* 10 */ virtual void SetFocus(int32_t x, int32_t y, int32_t z) = 0;
     // The focus SetFocus gave; *z = 0. Null pointers are skipped.
     /* 11 */ virtual void GetFocus(int32_t* x, int32_t* y, int32_t* z) = 0;
@@ -93,7 +98,10 @@ public:
     // Puts a host object into the scene at world (x, y) (drawn 6 units lower)
     // and height z. flags: bits 1, 2, 4 are the paint passes that call the host's
     // PaintObject; 8 asks GetObjectLight. Null when flags is 0 or (x, y) lies
-    // outside the 3 x 3 regions around the focus; RemoveObject frees it.
+    // outside the 3 x 3 regions around the focus; RemoveObject frees it. The
+    // model the host answers FindObjectModel(kind, id, 3) with is placed
+    // where the object stands, and moved with it: how a host shows a model
+    // of the shell's CreateModel (see there).
     /* 13 */ virtual KSceneObject* AddObject(int32_t kind, int32_t id, int32_t x, int32_t y, int32_t z,
                                              int32_t flags) = 0;
     // Moves *object to (x, y) over moveTime ms (-1: 80); makes it when *object
@@ -207,7 +215,8 @@ public:
     /* 57 */ virtual bool IsShowingOtherMap() = 0;
     // The map's ".wor" [MAIN] ModelLight (0 without one).
     /* 58 */ virtual int32_t GetModelLight() = 0;
-    // The shell's CommitViewCenter.
+    // The shell's CommitViewCenter: the view jumps to the last SetFocus
+    // instead of closing half the distance each frame.
     /* 59 */ virtual void CommitViewCenter() = 0;
     // The host's QueryMiniMap(value) while the mini-map has a picture, else 0.
     /* 60 */ virtual int32_t QueryHostMiniMap(int32_t value) = 0;
@@ -228,7 +237,7 @@ public:
     // The host's callbacks (null: none); before Init. Returns once no loader
     // call to the replaced host runs, so that host may then be freed.
     /* 67 */ virtual void SetHost(IScenePlaceHost* host) = 0;
-    // The shell's CreateModel(name).
+    // The shell's CreateModel(name): a data-root path; placing it: AddObject.
     /* 68 */ virtual KModelProxy* CreateModel(const char* name) = 0;
     // The shell's ReleaseModel(model).
     /* 69 */ virtual bool ReleaseModel(KModelProxy* model) = 0;

@@ -65,14 +65,18 @@ public:
     // its KSceneRegion is no longer the host's to read.
     virtual void DetachRegion(int32_t zero, int32_t id) = 0;
     // The model of the host's object AddObject placed (three is 3), or null:
-    // the place moves it with the object.
+    // the place puts the model (a handle of the shell's CreateModel) where
+    // the object stands and moves it with the object; the host draws it in
+    // PaintObject.
     virtual KModelProxy* FindObjectModel(int32_t kind, int32_t id, int32_t three) = 0;
     // Never called.
     virtual void SetPerspective(int32_t perspective) = 0;
     // The light of an object added with flag 8, into *light.
     virtual void GetObjectLight(int32_t kind, int32_t id, KHostObjectLight* light) = 0;
     // Draw the object now, standing at world (x, y), in paint pass 1, 2 or 4
-    // (the passes its AddObject flags name); zero1 and zero2 are 0.
+    // (the passes its AddObject flags name); zero1 and zero2 are 0. A model
+    // is drawn with a DrawPrimitives type-12 record (KPrimModel,
+    // computeTransform 1), in the place FindObjectModel's answer gave it.
     virtual void PaintObject(int32_t kind, int32_t id, int32_t x, int32_t y, int32_t zero1, int32_t zero2,
                              int32_t pass) = 0;
     // The mini-map's icon pictures and view, valid during the call only, from

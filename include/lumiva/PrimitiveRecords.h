@@ -8,6 +8,60 @@
 // are stored twice, as integers and as floats; the call's floatCoords
 // argument picks the float form for types 3, 5, 6 and 9. Colours are bytes
 // B, G, R, A in memory (an ARGB value read as a 32-bit word).
+//
+// Pictures: what a record's colour and blend mode do depends on the kind of
+// picture (imageType) and on the list that draws it. The screen lists are
+// types 3 and 6 with screenSpace non-zero, 7 and 24; the scene lists are
+// types 3 and 6 with screenSpace 0, and 20, 21 and 22.
+//   JPEG picture (imageType 0):
+//     screen lists 3, 6  mode 0: the picture times the record's colour,
+//                        alpha included (colour bytes 0 with alpha 255 draw
+//                        a black rectangle; alpha below 255 blends); any
+//                        other mode: the picture as it is, colour unread.
+//     type 7             integer points: stretched from A to B, as it is;
+//                        float points: not drawn. Types 5, 24: not drawn.
+//     types 4, 18        as it is; only DrawPrimitives' opacity and
+//                        brightness tint it.
+//     scene lists        as it is (types 20, 21 at the scene brightness;
+//                        lit by the ground light grid while it is on).
+//   Image from CreateImage (imageType 2): as a JPEG picture in types 4, 18
+//     and the scene lists; the screen lists 3 and 6 skip it, type 7 with
+//     integer points draws nothing from it to the end of the list, and
+//     types 5, 24 and 7 with float points skip it.
+//   Sprite frame (imageType 1):
+//     screen lists       mode 5: the frame times the record's colour; any
+//                        other mode: times white with the record's alpha
+//                        (below 255 blends); mode 3 also doubles the colour.
+//     types 4, 18        mode 5: times the colour; 0, 1, 2, 4: as it is,
+//                        colour and alpha unread; 3 and above 5: not drawn.
+//     type 5             0, 1, 2, 4: as it is, the colour unread; other
+//                        modes: not drawn.
+//     scene lists        mode 5: times the colour; 0: times white with the
+//                        record's alpha; others: as it is, colour unread;
+//                        3 brightens. With the ground light grid on and a
+//                        mode other than 4, the frame takes the grid's light
+//                        instead: 5 multiplies it by the colour, 3 adds it,
+//                        other modes use it alone. A SetGlobalAlpha below 1
+//                        replaces the colour by white at that alpha.
+//   A screen list of 4 or more sprite records, each at frame 0 and all
+//   within a 256 x 256 box, may be drawn as one composed picture: the first
+//   record's alpha, and its colour in mode 5, then apply to the whole list,
+//   and mode 3 of the last record brightens it.
+//
+// Loading: a list looks each record's picture up in the shell's image cache
+// by name and loads it from its file the first time. Between one EndFrame
+// and the next the lists load at most 4 new pictures, whatever
+// SetImageLoadThrottle says, and every picture the shell loads in that time
+// counts (the scene place's ground pictures, GetImageInfo's loads). A record
+// whose picture is held back draws nothing (in type 7 with integer points
+// a JPEG picture held back also ends the list); it loads on a later frame.
+// Outside this limit are the sprite records of types 4, 5 and 18, and the
+// sprites a screen list of 4 or more records loads while it tries to
+// compose them into one picture. While SetImageLoadThrottle is on, every
+// lookup, those included, also loads at most 4 new pictures between one
+// BeginFrame and the next. A picture the host needs from its first frame on
+// is loaded ahead with the shell's GetImageInfo(name, values, imageType),
+// which the lists' limit does not hold back.
 #pragma once
 
 #include <windows.h>
@@ -89,15 +143,19 @@ struct KPrimPicture {
     // Point B, the far corner where the type reads one.
     int32_t bx, by, bz;
     float fbx, fby, fbz;
-    // Blend mode 5 draws in this colour; other modes read only its alpha.
+    // The record's colour: what it does depends on blendMode, the picture's
+    // kind and the list (see "Pictures" above).
     uint8_t blue, green, red, alpha;
-    // 5: tinted by the colour; 3: brightened (texture doubled); others plain.
+    // For sprites 5 tints by the colour and 3 brightens; a JPEG picture on
+    // screen takes the colour in mode 0 only. Per list: "Pictures" above.
     uint8_t blendMode;
     // kPicture... bits above.
     uint8_t flags;
     // 0 JPEG picture, 1 sprite, 2 an image made by the shell's CreateImage.
     int16_t imageType;
-    // Data-root path, zero-terminated.
+    // Data-root path (lumiva/basrel/DataRoot.h), zero-terminated; the name
+    // CreateImage gave for imageType 2. The picture loads on first use (see
+    // "Loading" above).
     char fileName[128];
     // 0: not yet computed (set 0 with a new name); the image cache writes
     // the name's id here.

@@ -131,6 +131,11 @@ TEST_F(DemoRun, DamagedDataIsNamedAndFailsTheRun) {
             << c.what << ": " << m_log;
         for (const std::string& message : c.messages)
             EXPECT_NE(m_log.find(message), std::string::npos) << c.what << ": " << m_log;
+        // Standard output and error share the log: the run's first line
+        // comes before the reason it failed, as it was printed.
+        const size_t firstLine = m_log.find("lumiva-demo: module loaded");
+        EXPECT_NE(firstLine, std::string::npos) << c.what << ": " << m_log;
+        EXPECT_LT(firstLine, m_log.find(c.messages.front())) << c.what << ": " << m_log;
         if (c.logged.empty()) continue;
         const std::vector<std::string> log = LastRunsLog(data);
         EXPECT_EQ(std::count_if(log.begin(), log.end(),

@@ -210,5 +210,33 @@ TEST_F(RegionWindowThreadTest, ResetObjectsMakesTheNextFocusAct) {
     EXPECT_EQ(z, 0);
 }
 
+// The shell's view starts at the origin and each frame closes half the
+// distance to the focus; CommitViewCenter after the first focus starts the
+// first frame there (the view looks 65 units above the focus).
+TEST_F(RegionWindowThreadTest, TheViewClosesHalfTheDistanceAFrameUntilCommitted) {
+    const auto viewAfterAFrame = [&] {
+        m_shell->BeginFrame(0, 0xFF000000u, nullptr);
+        m_shell->EndFrame();
+        float view[3] = {1.0f, 1.0f, 1.0f};
+        m_shell->GetViewOrigin(view);
+        return std::vector<float>(view, view + 3);
+    };
+    float start[3] = {1.0f, 1.0f, 1.0f};
+    m_shell->GetViewOrigin(start);
+    EXPECT_EQ(std::vector<float>(start, start + 3), std::vector<float>(3, 0.0f));
+
+    const float x = float(X(20)), y = float(Y(30) - 65);
+    Place().SetFocus(X(20), Y(30), 0);
+    EXPECT_EQ(viewAfterAFrame(), (std::vector<float>{x / 2, y / 2, 0.0f}));
+    EXPECT_EQ(viewAfterAFrame(), (std::vector<float>{x * 3 / 4, y * 3 / 4, 0.0f}));
+    Place().CommitViewCenter();
+    EXPECT_EQ(viewAfterAFrame(), (std::vector<float>{x, y, 0.0f}));
+
+    // A far jump, committed at once, is drawn from its first frame.
+    Place().SetFocus(X(40), Y(10), 0);
+    Place().CommitViewCenter();
+    EXPECT_EQ(viewAfterAFrame(), (std::vector<float>{float(X(40)), float(Y(10) - 65), 0.0f}));
+}
+
 }  // namespace
 }  // namespace place_test

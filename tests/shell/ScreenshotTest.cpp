@@ -2,6 +2,8 @@
 #include <d3d9.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "ScreenCaptureSupport.h"
 #include "d3d9/Control.h"
@@ -111,6 +113,38 @@ TEST_F(ScreenshotTest, ClientAreaPastTheDesktopEdgesIsClippedKeepingTheLastColum
         EXPECT_EQ(DataFileBytes("Edge.bmp"), ExpectedBmp(lumiva::d3d9::FrontBuffer(), c.expected))
             << c.left << "," << c.top;
     }
+}
+
+// Every path is a data-root path: a host's absolute path names folders
+// under the root, not a place outside it; one that climbs out is refused.
+TEST_F(ScreenshotTest, EveryPathLandsUnderTheDataRoot) {
+    MakePresentedShell();
+    const std::string outside = std::filesystem::path(m_root).parent_path().string();
+    const std::string absolute = outside + "/lumiva-shot-" + std::filesystem::path(m_root).filename().string();
+    struct Case {
+        std::string path;
+        int jpeg;
+        bool saved;
+        std::string underRoot;  // where the file lands, relative to the root
+    };
+    const Case cases[] = {
+        {absolute + ".bmp", 0, true, absolute.substr(1) + ".bmp"},
+        {absolute + ".jpg", 1, true, absolute.substr(1) + ".jpg"},
+        {"shots/Forward.bmp", 0, true, "shots/Forward.bmp"},
+        {"\\shots\\Back.jpg", 1, true, "shots/Back.jpg"},
+        {"\\..\\Climbed.bmp", 0, false, ""},
+        {"shots/../../Climbed.jpg", 1, false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_shell->SaveScreenShot(c.path.c_str(), c.jpeg, 80), c.saved) << c.path;
+        if (c.saved) {
+            EXPECT_FALSE(DataFileBytes(c.underRoot).empty()) << c.path;
+        }
+    }
+    // Nothing was written where the host's absolute paths point, nor beside the root.
+    for (const char* ending : {".bmp", ".jpg"}) EXPECT_FALSE(std::filesystem::exists(absolute + ending)) << ending;
+    EXPECT_FALSE(std::filesystem::exists(outside + "/Climbed.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(outside + "/Climbed.jpg"));
 }
 
 TEST_F(ScreenshotTest, RefusalsReturnFalseAndWriteNothing) {

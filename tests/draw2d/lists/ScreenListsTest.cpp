@@ -1,6 +1,7 @@
 // Screen lists drawn through DrawPrimitives' drawers: short lists record by
 // record, long ones composed, scaled and clipped lists, the grey surface.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ListsFixture.h"
@@ -140,6 +141,82 @@ TEST_F(ScreenLists, ClippedListCutsTheStretchedFrameAtTheOffsetsFromPointA) {
     EXPECT_EQ(Rgb(image, 14, 12), 0xFF0000u);
     EXPECT_EQ(Rgb(image, 15, 12), 0u);
     EXPECT_EQ(Rgb(image, 14, 13), 0u);
+}
+
+// A record's colour and blend mode by picture kind, in a one-record
+// screen list on black: a JPEG picture (grey 0x80) takes the colour, alpha
+// included, in mode 0 only; a sprite (white) takes the colour in mode 5
+// and only its alpha otherwise.
+TEST_F(ScreenLists, ColourAndBlendModeApplyByPictureKind) {
+    WriteGreyJpeg("grey.jpg", 4, 4);
+    WriteFlatSprite("white.spr", 4, 4, 0xFFFFFFFFu);
+    struct Case {
+        const char* name;
+        int16_t imageType;
+        uint8_t blendMode;
+        uint32_t colour;
+        uint32_t rgb;  // at the picture's centre
+    };
+    const Case cases[] = {
+        {"grey.jpg", 0, 0, 0xFF000000u, 0x000000u},  // a zeroed colour: a black rectangle
+        {"grey.jpg", 0, 0, 0xFF00FF00u, 0x008000u},
+        {"grey.jpg", 0, 0, 0x80FFFFFFu, 0x404040u},
+        {"grey.jpg", 0, 1, 0xFF000000u, 0x808080u},
+        {"grey.jpg", 0, 3, 0xFF000000u, 0x808080u},
+        {"grey.jpg", 0, 5, 0xFF00FF00u, 0x808080u},
+        {"white.spr", 1, 0, 0xFF000000u, 0xFFFFFFu},
+        {"white.spr", 1, 1, 0x80000000u, 0x808080u},
+        {"white.spr", 1, 5, 0xFF00FF00u, 0x00FF00u},
+    };
+    for (const Case& c : cases) {
+        ListRecords records;
+        uint8_t* r = records.Add(c.name, c.imageType, 10, 10);
+        std::memcpy(r + 48, &c.colour, 4);
+        r[52] = c.blendMode;
+        for (bool floats : {false, true}) {
+            BeginScene(0xFF000000);
+            if (floats)
+                DrawPictureListF(*Shell(), records.Count(), records.As<KPrimPicture>(), 1);
+            else
+                DrawPictureList(*Shell(), records.Count(), records.As<KPrimPicture>(), 1);
+            EndScene();
+            const uint32_t got = Rgb(BackBuffer(), 11, 11);
+            // The flat grey comes back from JPEG a few levels off 0x80.
+            for (int shift : {16, 8, 0})
+                EXPECT_NEAR(int(got >> shift & 0xFF), int(c.rgb >> shift & 0xFF), 6)
+                    << c.name << " mode " << int(c.blendMode) << " colour " << std::hex << c.colour << " got " << got
+                    << " floats " << floats;
+        }
+    }
+}
+
+// Lists load at most four new pictures between two frame ends, throttled or
+// not; a picture the host loads ahead with GetImageInfo draws in the first
+// frame.
+TEST_F(ScreenLists, ListsLoadFourNewPicturesAFrameAndGetImageInfoLoadsAhead) {
+    for (const char* prefix : {"late", "ahead"})
+        for (int i = 0; i < 5; ++i) WriteGreyJpeg(prefix + std::to_string(i) + ".jpg", 4, 4);
+    ASSERT_EQ(Shell()->IsImageLoadThrottled(), 0);
+    const auto drawnInAFrame = [&](const std::string& prefix) {
+        ListRecords records;
+        for (int i = 0; i < 5; ++i) records.Add((prefix + std::to_string(i) + ".jpg").c_str(), 0, 10 + 8 * i, 10);
+        Shell()->BeginFrame(0, 0xFF000000u, nullptr);
+        Shell()->DrawPrimitives(records.Count(), records.bytes.data(), PRIM_PICTURES, 1, 0, -1, -1.0f);
+        const lumiva::d3d9::Image image = BackBuffer();
+        Shell()->EndFrame();
+        std::vector<bool> drawn;
+        for (int i = 0; i < 5; ++i) drawn.push_back(Rgb(image, 11 + 8 * i, 11) != 0);
+        return drawn;
+    };
+    EXPECT_EQ(drawnInAFrame("late"), (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_EQ(drawnInAFrame("late"), std::vector<bool>(5, true));
+
+    int16_t info[7] = {};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(Shell()->GetImageInfo(("ahead" + std::to_string(i) + ".jpg").c_str(), info, 0)) << i;
+        EXPECT_EQ(info[2], 4) << i;
+    }
+    EXPECT_EQ(drawnInAFrame("ahead"), std::vector<bool>(5, true));
 }
 
 TEST_F(ScreenLists, GreySurfaceTexelsAndPixels) {
