@@ -57,9 +57,12 @@ void CheckRegion(const KSceneRegion& region) {
     uint64_t grouped = uint64_t(region.objectHeader.lines) + region.objectHeader.segments + region.objectHeader.points;
     Check(region.objectHeader.flats <= region.objectHeader.count);
     Check(grouped <= region.TreePointCount());
+    // Kept tiles are stored back to back: every one walks, nothing is skipped.
     uint32_t tiles = 0;
     KGroundTileWalker walker(region);
-    for (KGroundTile tile; walker.Next(tile);) Check(++tiles <= region.groundTileCount);
+    for (KGroundTile tile; walker.Next(tile);) ++tiles;
+    Check(tiles == region.groundTileCount && tiles <= kMaxRegionGroundTiles);
+    Check(region.groundTileBytes <= uint64_t(tiles) * (kGroundTileHeadBytes + KGroundTileWalker::kMaxNameLength));
     for (uint32_t i = 0; i < region.objectHeader.count; ++i) Check(region.objects[i].name[127] == 0);
     Check(region.groundRecordCount <= kMaxRegionGroundRecords);
     CheckGroundOrder(region);
@@ -78,6 +81,21 @@ GroundSectionFields UnsortedGround(uint32_t records) {
         r.kind = uint8_t(i % 9);
         ground.records.push_back(r);
     }
+    return ground;
+}
+
+// Tiles past what a region keeps, among them names too long to draw, a
+// name with a zero inside and cells off the picture, under a count that
+// claims more than the bytes hold.
+GroundSectionFields CrowdedTiles(uint32_t tiles) {
+    GroundSectionFields ground;
+    for (uint32_t i = 0; i < tiles; ++i) {
+        std::string name = i % 7 == 0 ? std::string(130 + i % 50, 'n') : "t" + std::to_string(i % 40) + ".spr";
+        if (i % 11 == 0) name = std::string("z\0", 2) + name.substr(0, 20);
+        ground.tiles.push_back({uint16_t(i * 5 % 40), uint16_t(i % 33), uint16_t(i % 4), name, std::nullopt});
+    }
+    ground.tileCount = tiles + 1000;
+    ground.records = UnsortedGround(20).records;
     return ground;
 }
 
@@ -100,6 +118,8 @@ LUMIVA_FUZZ_SEEDS(place_region_file) {
     objects.lights.resize(1);
     GeneratedMapFields crowded = map;
     crowded.groundRecords = int(kMaxRegionGroundRecords) + 300;
+    GeneratedMapFields tiled = map;
+    tiled.tiles = int(kMaxRegionGroundTiles) + 300;
     return {
         {"generated", GenerateRegionFile(map, 10, 10)},
         {"nine-sections", WriteRegionFile(nine)},
@@ -108,6 +128,8 @@ LUMIVA_FUZZ_SEEDS(place_region_file) {
         {"cut", Truncated(GenerateRegionFile(map, 10, 10), 300)},
         {"many-ground-records", GenerateRegionFile(crowded, 10, 10)},
         {"unsorted-ground", BuildRegionFile({std::nullopt, UnsortedGround(kMaxRegionGroundRecords + 40), objects})},
+        {"many-ground-tiles", GenerateRegionFile(tiled, 10, 10)},
+        {"crowded-tile-section", BuildRegionFile({std::nullopt, CrowdedTiles(kMaxRegionGroundTiles + 200), objects})},
     };
 }
 

@@ -73,7 +73,8 @@ void KScenePlace::BuildRegionGroundPicture(KSceneRegion& region, bool force) {
     ShellServices()->ClearImage(target.fileName, target.fileId, &target.indexHint);
     GroundBatch batch(target, ShellServices()->GetUiScale());
     KGroundTileWalker walker(region);
-    for (KGroundTile tile; walker.Next(tile);) {
+    uint64_t tiles = 0;
+    for (KGroundTile tile; walker.Next(tile); ++tiles) {
         KPrimPicture& picture = batch.Next();
         picture.blendMode = kTileBlend;
         picture.ax = int32_t(tile.cellX) * kCellSize;
@@ -81,6 +82,7 @@ void KScenePlace::BuildRegionGroundPicture(KSceneRegion& region, bool force) {
         CopyName(picture.fileName, tile.name, sizeof tile.name);
         picture.frame = int16_t(tile.frame);
     }
+    m_groundTileWork += tiles;
     if (region.groundRecords) m_groundRecordWork += region.groundRecordCount;
     for (uint32_t i = 0; region.groundRecords && i < region.groundRecordCount; ++i) {
         KRegionGroundRecord record;

@@ -3,7 +3,8 @@
 //   u16 cell x, u16 cell y, u16 frame, u16 name length L, L bytes of name
 //
 // A tile whose name runs past the bytes ends the walk; a name longer than
-// 127 bytes is skipped. The pre-scan and ground painting both walk here.
+// 127 bytes is skipped. The reader (keeping the tiles it yields), the
+// pre-scan and ground painting all walk here.
 #pragma once
 
 #include <cstddef>
@@ -11,11 +12,15 @@
 
 class KSceneRegion;
 
+// The bytes of a tile's head, before its name.
+constexpr size_t kGroundTileHeadBytes = 8;
+
 struct KGroundTile {
     uint16_t cellX;  // drawn at (cell x * 32, cell y * 32) in the region's picture
     uint16_t cellY;
     uint16_t frame;
-    char name[128];  // zero-terminated
+    uint16_t nameLength;  // bytes of the name as stored, at most 127
+    char name[128];       // zero-terminated after nameLength bytes (which may hold zeros)
 };
 
 class KGroundTileWalker {

@@ -135,6 +135,7 @@ bool KScenePlace::KeepRegionRead(const RegionJob& job, KSceneRegion& staging, in
         work += ShareNeighbourGround(*m_ordered[j], &region);
     }
     m_groundRecordWork += work;
+    m_groundTileWork += region.groundTileCount;
     if (k >= kFirstRegionsLoaded) {
         // Only the request the wait was set for ends it.
         if (m_requestStamp >= m_waitRequest) SetWaitForRegions(false);

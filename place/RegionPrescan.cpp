@@ -41,10 +41,12 @@ bool ReadRegionGroundNames(KDataFile& file, uint32_t length) {
     const std::unique_ptr<uint8_t[]> bytes = ReadSectionBytes(file, length, nullptr);
     KGroundSectionView view;
     if (!bytes || !ParseGroundSection(bytes.get(), length, view, nullptr)) return false;
+    // Tiles and records the reader will refuse are never drawn: their
+    // pictures are not loaded.
     KGroundTileWalker tiles(view.tiles, view.tileBytes, view.tileCount);
-    for (KGroundTile tile; tiles.Next(tile);) QueuePakPreload(tile.name);
+    KGroundTile tile;
+    for (uint32_t i = 0; i < kMaxRegionGroundTiles && tiles.Next(tile); ++i) QueuePakPreload(tile.name);
     char name[128];
-    // Records the reader will refuse are never drawn: their pictures are not loaded.
     const uint32_t kept = std::min(view.recordCount, kMaxRegionGroundRecords);
     for (uint32_t i = 0; i < kept; ++i)
         QueuePakPreload(GroundRecordName(view.records + size_t(i) * kGroundRecordBytes, name));

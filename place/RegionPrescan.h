@@ -21,6 +21,7 @@ void PrescanRegions(const char* folder);
 constexpr int64_t kPrescanRegionCap = 64 * 64;
 
 // The name readers read `length` bytes of the section from the file's
-// position. False when the section is damaged.
+// position; the ground's queues only the tiles and records the reader
+// keeps. False when the section is damaged.
 bool ReadRegionGroundNames(KDataFile& file, uint32_t length);
 bool ReadRegionObjectNames(KDataFile& file, uint32_t length);

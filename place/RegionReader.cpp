@@ -10,6 +10,7 @@
 #include "place/ByteCursor.h"
 #include "place/DataFile.h"
 #include "place/GroundPicture.h"
+#include "place/GroundTileWalker.h"
 #include "place/RegionGroundBound.h"
 #include "place/RegionObjectBound.h"
 #include "place/RegionSections.h"
@@ -53,8 +54,14 @@ void ResetFlatRecord(KRegionObjectRecord& record) {
     record.fade = 0;
 }
 
+// What the bounds made a read refuse, for its log lines.
+struct KRegionRefusals {
+    KGroundRefusals ground;
+    uint32_t objects = 0;
+};
+
 void ReadSection(KSceneRegion& region, KDataFile& file, const KRegionSectionTable& table, int section,
-                 const char** problem, uint32_t* refused = nullptr) {
+                 const char** problem, KRegionRefusals* refused = nullptr) {
     const uint32_t length = table.length[section];
     if (length == 0) return;
     if (!SeekTo(file, table.start[section])) {
@@ -62,9 +69,66 @@ void ReadSection(KSceneRegion& region, KDataFile& file, const KRegionSectionTabl
         if (section == kObstacleSection) ReadRegionObstacles(region, nullptr, 0);
         return;
     }
-    if (section == kGroundSection) ReadRegionGround(region, file, length, problem, refused);
-    if (section == kObjectSection) ReadRegionObjects(region, file, length, problem, refused);
+    if (section == kGroundSection)
+        ReadRegionGround(region, file, length, problem, refused ? &refused->ground : nullptr);
+    if (section == kObjectSection)
+        ReadRegionObjects(region, file, length, problem, refused ? &refused->objects : nullptr);
     if (section == kObstacleSection) ReadRegionObstacles(region, &file, length, problem);
+}
+
+// One line for each kind of record the bounds cut, naming the file.
+void LogRefusals(const KSceneRegion& region, const KRegionSource& source, const KRegionRefusals& refused) {
+    const char* packed = source.Packed() ? " (packed)" : "";
+    if (refused.ground.tiles)
+        g_DebugLog("[Scene]Region file %s%s holds %u ground tiles: %u kept, %u refused", source.Path(), packed,
+                   region.groundTileCount + refused.ground.tiles, region.groundTileCount, refused.ground.tiles);
+    if (refused.ground.records)
+        g_DebugLog("[Scene]Region file %s%s holds %u ground records: %u kept, %u refused", source.Path(), packed,
+                   region.groundRecordCount + refused.ground.records, region.groundRecordCount,
+                   refused.ground.records);
+    if (refused.objects)
+        g_DebugLog("[Scene]Region %d,%d holds %u objects: %u kept, %u refused", region.rx, region.ry,
+                   region.objectHeader.count + refused.objects, region.objectHeader.count, refused.objects);
+}
+
+void StoreU16(uint8_t* to, uint16_t value) {
+    to[0] = uint8_t(value);
+    to[1] = uint8_t(value >> 8);
+}
+
+// A tile as the file stores it: the head, then its name's bytes.
+uint8_t* StoreGroundTile(const KGroundTile& tile, uint8_t* to) {
+    StoreU16(to, tile.cellX);
+    StoreU16(to + 2, tile.cellY);
+    StoreU16(to + 4, tile.frame);
+    StoreU16(to + 6, tile.nameLength);
+    std::memcpy(to + kGroundTileHeadBytes, tile.name, tile.nameLength);
+    return to + kGroundTileHeadBytes + tile.nameLength;
+}
+
+// The first kMaxRegionGroundTiles tiles the walk yields, stored back to
+// back: what painting walks holds no skipped tile and no bytes between
+// tiles, so the region's tile bytes are bounded as its count is. The rest
+// are counted into `refused`. False when memory runs out.
+bool KeepGroundTiles(KSceneRegion& region, const KGroundSectionView& view, uint32_t* refused) {
+    uint32_t found = 0;
+    uint64_t keptBytes = 0;
+    KGroundTile tile;
+    KGroundTileWalker walk(view.tiles, view.tileBytes, view.tileCount);
+    for (; walk.Next(tile); ++found)
+        if (found < kMaxRegionGroundTiles) keptBytes += kGroundTileHeadBytes + tile.nameLength;
+    const uint32_t kept = std::min(found, kMaxRegionGroundTiles);
+    if (kept < found && refused) *refused = found - kept;
+    if (kept == 0) return true;
+    auto tiles = NewArray<uint8_t>(keptBytes);
+    if (!tiles) return false;
+    KGroundTileWalker again(view.tiles, view.tileBytes, view.tileCount);
+    uint8_t* to = tiles.get();
+    for (uint32_t i = 0; i < kept && again.Next(tile); ++i) to = StoreGroundTile(tile, to);
+    region.groundTiles = std::move(tiles);
+    region.groundTileBytes = uint32_t(keptBytes);
+    region.groundTileCount = kept;
+    return true;
 }
 
 // By value: the records are packed, so their fields may be misaligned.
@@ -106,17 +170,10 @@ bool ReadRegionFileData(KSceneRegion& region, const char* folder) {
         const char* problem = nullptr;
         KRegionSectionTable table;
         ReadRegionSectionTable(*file, table, &problem);
-        uint32_t refusedGround = 0;
-        ReadSection(region, *file, table, kGroundSection, &problem, &refusedGround);
-        if (refusedGround)
-            g_DebugLog("[Scene]Region file %s%s holds %u ground records: %u kept, %u refused", source.Path(),
-                       source.Packed() ? " (packed)" : "", region.groundRecordCount + refusedGround,
-                       region.groundRecordCount, refusedGround);
-        uint32_t refused = 0;
+        KRegionRefusals refused;
+        ReadSection(region, *file, table, kGroundSection, &problem, &refused);
         ReadSection(region, *file, table, kObjectSection, &problem, &refused);
-        if (refused)
-            g_DebugLog("[Scene]Region %d,%d holds %u objects: %u kept, %u refused", region.rx, region.ry,
-                       region.objectHeader.count + refused, region.objectHeader.count, refused);
+        LogRefusals(region, source, refused);
         if (table.length[kObstacleSection])
             ReadSection(region, *file, table, kObstacleSection, &problem);
         else
@@ -162,22 +219,18 @@ bool ReadRegionObstacles(KSceneRegion& region, KDataFile* file, uint32_t length,
 }
 
 bool ReadRegionGround(KSceneRegion& region, KDataFile& file, uint32_t length, const char** problem,
-                      uint32_t* refused) {
+                      KGroundRefusals* refused) {
     DropGround(region);
     const std::unique_ptr<uint8_t[]> bytes = ReadSectionBytes(file, length, problem);
     KGroundSectionView view;
     if (!bytes || !ParseGroundSection(bytes.get(), length, view, problem)) return false;
 
-    if (view.tileCount > 0) {
-        auto tiles = NewArray<uint8_t>(view.tileBytes);
-        if (!tiles) return NoteProblem(problem, "no memory for ground"), false;
-        std::memcpy(tiles.get(), view.tiles, view.tileBytes);
-        region.groundTiles = std::move(tiles);
-        region.groundTileBytes = uint32_t(view.tileBytes);
-        region.groundTileCount = view.tileCount;
+    if (!KeepGroundTiles(region, view, refused ? &refused->tiles : nullptr)) {
+        DropGround(region);
+        return NoteProblem(problem, "no memory for ground"), false;
     }
     const uint32_t kept = std::min(view.recordCount, kMaxRegionGroundRecords);
-    if (kept < view.recordCount && refused) *refused = view.recordCount - kept;
+    if (kept < view.recordCount && refused) refused->records = view.recordCount - kept;
     if (kept > 0) {
         auto records = NewArray<KRegionGroundRecord>(kept);
         if (!records) {

@@ -30,13 +30,19 @@ bool ReadRegionFile(KSceneRegion& region, const char* folder);
 // Obstacles: a section of 2048 bytes or more fills both grids; anything
 // else (or no file) zeroes them.
 bool ReadRegionObstacles(KSceneRegion& region, KDataFile* file, uint32_t length, const char** problem = nullptr);
-// Ground tiles and records; the records get kind 4 and are sorted by
-// (layer, order, y, kind), equal keys in file order. False (no ground)
-// when the section is damaged or memory runs out. Records past
-// kMaxRegionGroundRecords are refused (RegionGroundBound.h); their number
-// goes to `refused`, which is left alone when none is.
+// What ReadRegionGround refused; a count is left alone when none was.
+struct KGroundRefusals {
+    uint32_t tiles = 0;
+    uint32_t records = 0;
+};
+// Ground tiles and records. The tiles kept are those the tile walk yields
+// (GroundTileWalker.h), stored back to back in file order; tiles past
+// kMaxRegionGroundTiles are refused. The records get kind 4 and are sorted
+// by (layer, order, y, kind), equal keys in file order; records past
+// kMaxRegionGroundRecords are refused (RegionGroundBound.h). False (no
+// ground) when the section is damaged or memory runs out.
 bool ReadRegionGround(KSceneRegion& region, KDataFile& file, uint32_t length, const char** problem = nullptr,
-                      uint32_t* refused = nullptr);
+                      KGroundRefusals* refused = nullptr);
 // Object and light records; flat records get their cache words reset.
 // False (no objects) when the section is damaged or memory runs out.
 // Records past kMaxRegionObjects are refused (RegionObjectBound.h); their

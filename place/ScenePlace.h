@@ -186,6 +186,9 @@ public:
     // Ground records the place has read, sorted, merged and drawn since it
     // was made: what loading and painting ground cost, in records, not time.
     uint64_t GroundRecordWork() const { return m_groundRecordWork.load(); }
+    // Ground tiles the place has kept from files and drawn since it was
+    // made, the same measure for tiles.
+    uint64_t GroundTileWork() const { return m_groundTileWork.load(); }
 
     // --- Painting ---
     // Composes every active region's ground picture (under the table lock).
@@ -332,6 +335,7 @@ private:
 
     std::atomic<uint32_t> m_groundDirty{0};
     std::atomic<uint64_t> m_groundRecordWork{0};
+    std::atomic<uint64_t> m_groundTileWork{0};
     KPlaceGroundPicture m_ground[kGroundPictureCount];
     KPrimPicture m_scenePicture{};
     DWORD m_sceneImage = 0;

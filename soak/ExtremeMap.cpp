@@ -3,10 +3,11 @@
 //
 //   lumiva-soak-extreme [--cycles N] [-v]
 //
-// The map's regions hold twice the ground records a region keeps, and four
-// of them tens of thousands, written out of key order, with thousands of
-// objects: the files that once stalled the loader thread under the table
-// lock and the host's thread in its wait for the first regions. Each cycle
+// The map's regions hold twice the ground tiles and records a region keeps,
+// and four of them tens of thousands, the records written out of key order,
+// with thousands of objects: the files that once stalled the loader thread
+// under the table lock, the host's thread in its wait for the first
+// regions, and its frames composing every tile of a crowded ground. Each cycle
 // makes a shell, loads the map, walks the focus with near steps and far
 // jumps, draws frames, invalidates the ground, unloads the map and gives
 // everything back.
@@ -15,11 +16,12 @@
 // manual clock stands still inside the wait, so a stalled loader hangs the
 // soak rather than passing it), no region holds more than a region keeps,
 // the active regions' ground records are in drawing order, and the ground
-// work of the frame (records read, merged and drawn) stays within what the
-// bounds allow, whatever the files hold. After every cycle the module's
+// work of the frame (records read, merged and drawn; tiles kept and drawn)
+// stays within what the bounds allow, whatever the files hold. After every cycle the module's
 // counts equal those after the first and nothing of the device is left.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +52,7 @@ constexpr uint64_t kFrameMs = 16;
 constexpr int kFramesPerStop = 3;
 constexpr int kMapId = 41;
 constexpr int32_t kLeft = 10, kTop = 10, kSide = 6;  // regions 10..15 both ways
-constexpr int kCrowdedGround = 60000;
+constexpr int kCrowdedGround = 60000;  // tiles and records each
 constexpr int kCrowdedObjects = 6000;
 constexpr int32_t kCrowded[][2] = {{11, 11}, {14, 11}, {11, 14}, {14, 14}};
 // A completion reads one region and merges both ways with at most eight
@@ -58,6 +60,8 @@ constexpr int32_t kCrowded[][2] = {{11, 11}, {14, 11}, {11, 14}, {14, 14}};
 // frame may see all 49 of the window complete and build nine pictures.
 constexpr uint64_t kCompletionWork = kMaxRegionGroundRecords + 16 * 3 * uint64_t(kMaxRegionGroundHeld);
 constexpr uint64_t kFrameWorkLimit = 49 * kCompletionWork + 9 * uint64_t(kMaxRegionGroundHeld);
+// Tiles are kept by the read and drawn, never shared.
+constexpr uint64_t kFrameTileLimit = (49 + 9) * uint64_t(kMaxRegionGroundTiles);
 
 struct Options {
     int cycles = 10;
@@ -85,7 +89,7 @@ GeneratedMapFields ExtremeMap() {
     GeneratedMapFields map;
     map.folder = "\\Maps\\extreme";
     map.left = kLeft, map.top = kTop, map.width = map.height = kSide;
-    map.tiles = 64;
+    map.tiles = int(2 * kMaxRegionGroundTiles);
     map.groundRecords = int(kMaxRegionGroundHeld);
     map.objects = 300;
     map.lights = 4;
@@ -101,6 +105,7 @@ bool WriteExtremeMap(const fs::path& root) {
     if (!WriteGeneratedMap(root.string(), map)) return false;
     for (const auto& [rx, ry] : kCrowded) {
         GeneratedMapFields crowded = map;
+        crowded.tiles = kCrowdedGround;
         crowded.groundRecords = kCrowdedGround;
         crowded.objects = kCrowdedObjects;
         if (!WriteDataFile(root.string(), RegionFilePath(map.folder, rx, ry), GenerateRegionFile(crowded, rx, ry)))
@@ -108,6 +113,19 @@ bool WriteExtremeMap(const fs::path& root) {
     }
     return WriteDataText(root.string(), "\\config.ini", "[Client]\nShowDebugInfo=0\n");
 }
+
+// Ground records and tiles touched, as the place counts them.
+struct GroundWork {
+    uint64_t records = 0;
+    uint64_t tiles = 0;
+
+    void Raise(const GroundWork& other) {
+        records = std::max(records, other.records);
+        tiles = std::max(tiles, other.tiles);
+    }
+};
+
+GroundWork PlaceGroundWork(const KScenePlace& place) { return {place.GroundRecordWork(), place.GroundTileWork()}; }
 
 int32_t FocusX(int32_t rx) { return rx * 512 + 200; }
 int32_t FocusY(int32_t ry) { return ry * 1024 + 300; }
@@ -122,9 +140,11 @@ void CheckRegions(const KScenePlace& place, int cycle, int frame) {
     for (int i = 0; i < 49; ++i) {
         const KSceneRegion& region = *place.OrderedRegion(i);
         if (region.state != kRegionLoaded) continue;
-        if (region.groundRecordCount > kMaxRegionGroundHeld || region.objectHeader.count > kMaxRegionObjects)
-            soak::Fail("cycle %d frame %d: region %d,%d holds %u ground records and %u objects", cycle, frame,
-                       region.rx, region.ry, region.groundRecordCount, region.objectHeader.count);
+        if (region.groundRecordCount > kMaxRegionGroundHeld || region.groundTileCount > kMaxRegionGroundTiles ||
+            region.objectHeader.count > kMaxRegionObjects)
+            soak::Fail("cycle %d frame %d: region %d,%d holds %u ground records, %u ground tiles and %u objects", cycle,
+                       frame, region.rx, region.ry, region.groundRecordCount, region.groundTileCount,
+                       region.objectHeader.count);
     }
     for (int slot = 0; slot < 9; ++slot) {
         const KSceneRegion* region = place.Window().slots[slot].load();
@@ -160,8 +180,9 @@ public:
             for (int k = 0; k < kFramesPerStop; ++k) Frame();
             if (++stopIndex % 3 == 0) {
                 m_place->InvalidateGround();
-                const uint64_t drawn = Frame();
-                if (drawn == 0) soak::Fail("cycle %d: the invalidated ground was not drawn again", m_index);
+                const GroundWork drawn = Frame();
+                if (drawn.records == 0 || drawn.tiles == 0)
+                    soak::Fail("cycle %d: the invalidated ground was not drawn again", m_index);
             }
         }
     }
@@ -187,27 +208,32 @@ public:
         soak::ResetStandIns();
     }
 
-    uint64_t MostWork() const { return m_mostWork; }
+    const GroundWork& MostWork() const { return m_mostWork; }
 
 private:
     // The frame's ground work.
-    uint64_t Frame() {
+    GroundWork Frame() {
         KScenePlace& place = ScenePlace();
         lumiva::win32::AdvanceClock(kFrameMs);
-        const uint64_t before = place.GroundRecordWork();
+        const GroundWork before = PlaceGroundWork(place);
         m_shell->BeginFrame(0, 0xFF000000u, nullptr);
         m_place->UpdateFrame();
         if (place.WaitingForRegions()) soak::Fail("cycle %d frame %d: still waiting for regions", m_index, m_frame);
         m_place->Paint();
         m_shell->EndFrame();
-        const uint64_t work = place.GroundRecordWork() - before;
-        if (work > kFrameWorkLimit)
+        const GroundWork after = PlaceGroundWork(place);
+        const GroundWork work{after.records - before.records, after.tiles - before.tiles};
+        if (work.records > kFrameWorkLimit)
             soak::Fail("cycle %d frame %d: %llu ground records touched, more than %llu", m_index, m_frame,
-                       (unsigned long long)work, (unsigned long long)kFrameWorkLimit);
-        m_mostWork = std::max(m_mostWork, work);
+                       (unsigned long long)work.records, (unsigned long long)kFrameWorkLimit);
+        if (work.tiles > kFrameTileLimit)
+            soak::Fail("cycle %d frame %d: %llu ground tiles touched, more than %llu", m_index, m_frame,
+                       (unsigned long long)work.tiles, (unsigned long long)kFrameTileLimit);
+        m_mostWork.Raise(work);
         CheckRegions(place, m_index, m_frame);
         if (m_verbose)
-            std::printf("  cycle %d frame %d: %llu ground records\n", m_index, m_frame, (unsigned long long)work);
+            std::printf("  cycle %d frame %d: %llu ground records, %llu ground tiles\n", m_index, m_frame,
+                        (unsigned long long)work.records, (unsigned long long)work.tiles);
         ++m_frame;
         return work;
     }
@@ -215,7 +241,7 @@ private:
     int m_index;
     bool m_verbose;
     int m_frame = 0;
-    uint64_t m_mostWork = 0;
+    GroundWork m_mostWork;
     IKDrawShell* m_shell = nullptr;
     IScenePlace* m_place = nullptr;
 };
@@ -233,7 +259,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ModuleCounts reference;
-    uint64_t mostWork = 0;
+    GroundWork mostWork;
     for (int c = 0; c < options.cycles && soak::FailureCount() < 10; ++c) {
         Cycle cycle(c, options.verbose);
         if (!cycle.Start(root)) soak::Fail("cycle %d: the shell, the place or the map does not start", c);
@@ -243,13 +269,15 @@ int main(int argc, char** argv) {
         if (c == 0) reference = counts;
         for (const std::string& difference : CountDifferences(reference, counts))
             soak::Fail("cycle %d: %s", c, difference.c_str());
-        mostWork = std::max(mostWork, cycle.MostWork());
+        mostWork.Raise(cycle.MostWork());
     }
     std::error_code error;
     fs::remove_all(root, error);
     if (soak::FailureCount()) return 1;
-    std::printf("lumiva-soak-extreme: %d cycles over regions of up to %d ground records; at most %llu records "
-                "touched in a frame (bound %llu)\n",
-                options.cycles, kCrowdedGround, (unsigned long long)mostWork, (unsigned long long)kFrameWorkLimit);
+    std::printf("lumiva-soak-extreme: %d cycles over regions of up to %d ground tiles and records; at most %llu "
+                "records (bound %llu) and %llu tiles (bound %llu) touched in a frame\n",
+                options.cycles, kCrowdedGround, (unsigned long long)mostWork.records,
+                (unsigned long long)kFrameWorkLimit, (unsigned long long)mostWork.tiles,
+                (unsigned long long)kFrameTileLimit);
     return 0;
 }

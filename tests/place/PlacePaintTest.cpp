@@ -16,6 +16,7 @@
 #include "place/LightGrid.h"
 #include "place/ObjectPaint.h"
 #include "place/PlaceClocks.h"
+#include "place/RegionGroundBound.h"
 #include "place/ScenePlaceHost.h"
 #include "place/Weather.h"
 #include "win32/Control.h"
@@ -260,6 +261,36 @@ TEST_F(PlacePaintTest, GroundIsComposedInBatchesOfEighty) {
     EXPECT_NE(tile, 0u);
     EXPECT_EQ(tile, centre.At(15 * 32 + 31, 4 * 32 + 31) & 0xFFFFFF);  // tile 79
     EXPECT_EQ(centre.At(1 * 32 + 5, 5 * 32 + 5) & 0xFFFFFF, 0u);
+}
+
+// A tile section past the bound composes the kept tiles only: the first
+// ones of the file, still in batches of eighty.
+TEST_F(PlacePaintTest, ACrowdedTileSectionComposesOnlyTheKeptTiles) {
+    WriteSprite("\\spr\\tile.spr", 32, 32, Solid(32, 32, 0xFF404040));
+    WriteSprite("\\spr\\green.spr", 32, 32, Solid(32, 32, 0xFF00FF00));
+    WriteSprite("\\spr\\red.spr", 32, 32, Solid(32, 32, 0xFFFF0000));
+    RegionFileFields fields;
+    fields.ground = GroundSectionFields{};
+    for (uint32_t i = 0; i + 1 < kMaxRegionGroundTiles; ++i)
+        fields.ground->tiles.push_back(Tile(uint16_t(i % 14), uint16_t(i / 14 % 16), "\\spr\\tile.spr"));
+    fields.ground->tiles.push_back(Tile(15, 15, "\\spr\\green.spr"));  // the last one kept
+    fields.ground->tiles.push_back(Tile(14, 15, "\\spr\\red.spr"));    // the first one refused
+    WriteRegion(kCentreRegionX, kCentreRegionY, fields);
+    Open();
+    ASSERT_EQ(Active(0, 0)->groundTileCount, kMaxRegionGroundTiles);
+    Place().InvalidateGround();
+    PaintFrames();
+    std::vector<int> batches = TargetBatches();
+    std::sort(batches.begin(), batches.end());
+    std::vector<int> expected(9, 0);  // the nine clears
+    expected.push_back(int(kMaxRegionGroundTiles % 80));
+    expected.insert(expected.end(), kMaxRegionGroundTiles / 80, 80);
+    EXPECT_EQ(batches, expected);
+    const lumiva::d3d9::Image centre = PicturePixels(Active(0, 0)->groundPicture->picture.fileName);
+    ASSERT_EQ(centre.width, 512u);
+    EXPECT_NE(centre.At(5, 5) & 0xFFFFFF, 0u);  // grey tiles, stacked
+    EXPECT_EQ(centre.At(15 * 32 + 5, 15 * 32 + 5) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(centre.At(14 * 32 + 5, 15 * 32 + 5) & 0xFFFFFF, 0u);
 }
 
 TEST_F(PlacePaintTest, ACutWallDrawsItsShareOfThePicture) {

@@ -4,9 +4,11 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "RegionFixture.h"
 #include "place/GroundPicture.h"
+#include "place/GroundTileWalker.h"
 #include "place/ObjectPaint.h"
 #include "place/RegionReader.h"
 #include "place/ScenePlaceHost.h"
@@ -244,9 +246,10 @@ TEST_F(ReaderTest, NamesEndWithinTheirFields) {
     EXPECT_EQ(std::string(region.groundRecords[0].name), std::string(127, 'g'));
 }
 
-// The records are read exactly: B x 146 bytes from the record offset,
-// whatever else the section holds after them.
-TEST_F(ReaderTest, GroundReadsItsTileBytesAndExactlyItsRecords) {
+// The tiles kept are those the bytes hold, whatever the count claims, with
+// nothing between them; the records are read exactly: B x 146 bytes from
+// the record offset, whatever else the section holds after them.
+TEST_F(ReaderTest, GroundKeepsTheTilesItsBytesHoldAndExactlyItsRecords) {
     GroundSectionFields ground = OneTileOneRecord();
     ground.tiles.push_back({4, 5, 6, "second.spr", std::nullopt});
     ground.tileCount = 7;  // more than the bytes hold: the walk ends early
@@ -259,11 +262,31 @@ TEST_F(ReaderTest, GroundReadsItsTileBytesAndExactlyItsRecords) {
     WriteRegion(10, 10, WriteRegionFile(layout));
     KSceneRegion region;
     ASSERT_TRUE(Read(region, 10, 10));
-    EXPECT_EQ(region.groundTileCount, 7u);
-    EXPECT_EQ(region.groundTileBytes, 16u + 18u + 2u);
-    EXPECT_EQ(region.groundTiles[region.groundTileBytes - 1], 0xEE);
+    EXPECT_EQ(region.groundTileCount, 2u);
+    ASSERT_EQ(region.groundTileBytes, 16u + 18u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&region.groundTiles[16 + 8]), 10), "second.spr");
     EXPECT_EQ(region.groundRecordCount, 1u);
     EXPECT_TRUE(SceneLog().empty());
+}
+
+// A kept tile keeps every stored byte of its name, zeros too, so the tile
+// after it is read whole.
+TEST_F(ReaderTest, AKeptTileNameKeepsItsZeros) {
+    GroundSectionFields ground;
+    ground.tiles = {{1, 2, 3, std::string("a\0b", 3), std::nullopt}, {4, 5, 6, "next.spr", std::nullopt}};
+    WriteRegion(10, 10, RegionFileFields{std::nullopt, ground, std::nullopt});
+    KSceneRegion region;
+    ASSERT_TRUE(Read(region, 10, 10));
+    ASSERT_EQ(region.groundTileCount, 2u);
+    EXPECT_EQ(region.groundTileBytes, 8u + 3u + 8u + 8u);
+    KGroundTileWalker walker(region);
+    KGroundTile tile;
+    ASSERT_TRUE(walker.Next(tile));
+    EXPECT_EQ(std::string(tile.name, tile.nameLength), std::string("a\0b", 3));
+    ASSERT_TRUE(walker.Next(tile));
+    EXPECT_STREQ(tile.name, "next.spr");
+    EXPECT_EQ(tile.cellX, 4);
+    EXPECT_EQ(tile.frame, 6);
 }
 
 struct DamageCase {
