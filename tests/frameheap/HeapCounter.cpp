@@ -14,7 +14,10 @@
 #endif
 
 #if defined(HEAP_COUNTER_SANITIZER_HOOK)
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' runtime has it under either compiler; GCC ships no header
+// that declares it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocation)(const volatile void*, size_t),
+                                                          void (*onFree)(const volatile void*));
 #endif
 
 namespace heap_counter {
