@@ -1,17 +1,23 @@
 // The demo's whole client scene, a frame on 1 and 8 raster threads, drawn
-// here with the allocator as it is and in a child process whose allocator
-// gives large blocks back to the system (kGivesBlocksBack: what a host gets
-// that sets malloc's trim or mmap threshold). A frame that made and freed
-// large blocks would pay a fresh mapping, faulted in page by page, for each
-// in the child. The row prints both sides' median frame in wall and in
-// processor time (the raster workers' included), their ratios (child over
-// ours) and each side's page faults a frame, and fails when the wall-time
-// ratio is off 1 by more than kMostApart either way.
+// with the allocator as it is and with one that gives large blocks back to
+// the system (kGivesBlocksBack: what a host gets that sets malloc's trim or
+// mmap threshold). A frame that made and freed large blocks would pay a
+// fresh mapping, faulted in page by page, for each under the second. The
+// row prints both sides' median frame in wall and in processor time (the
+// raster workers' included), their ratios (giving back over as is) and each
+// side's page faults a frame, and fails when the wall-time ratio is off 1 by
+// more than kMostApart either way.
 //
-// Each side draws kSceneWarmFrames untimed (more than a lap of the scene's
-// walk, so every region it reaches is held), then its counted frames. Ours
-// are counted in blocks between the children, so a change in the machine's
-// load falls on both sides.
+// The tunable is read once, when a process starts, so each side draws in
+// child processes of this program: kRounds of each in turn, as is first.
+// One process's frames differ from another's by up to a half on a shared
+// machine (14.9 to 23.7 ms on one thread at a load of 7: where its memory
+// and threads land), far more than the allocator makes them differ, so a
+// side's figure is the median of its children's median frames, and both
+// sides are children: this process's frames would be one more sample of
+// that spread. Each child draws kSceneWarmFrames untimed (more than a lap
+// of the scene's walk, so every region it reaches is held), then
+// kCountedFrames.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -32,6 +38,7 @@
 #include "FrameBlocks.h"
 #include "d3d9/Control.h"
 #include "lumiva/IScenePlace.h"
+#include "win32/Control.h"
 
 extern char** environ;
 
@@ -43,10 +50,10 @@ constexpr char kChildVariable[] = "LUMIVA_FRAME_HEAP_CHILD";
 constexpr char kChildBenchmark[] = "BM_DemoSceneFrameHeapChild";
 constexpr int kSceneWarmFrames = 72;
 constexpr int kCountedFrames = 60;
-// Children started, each between two blocks of our counted frames; the
-// child's figure is their median frames' mean.
-constexpr int kChildren = 2;
+constexpr int kRounds = 5;
 constexpr double kMostApart = 0.10;
+constexpr uint64_t kClockStartMs = 100000;
+constexpr uint64_t kFrameStepMs = 33;
 
 struct SideFigures {
     SideTimes median;
@@ -58,6 +65,18 @@ long MinorFaults() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
 }
+
+// The module's clock is the manual one while a side draws, stepped as the
+// demo's --step-ms steps it, and each frame waits for the place's loader:
+// both sides draw the same frames however long the other side took (on the
+// system clock the scene's effects and particles would move on while the
+// child runs).
+struct SteppedClock {
+    SteppedClock() { lumiva::win32::InstallManualClock(kClockStartMs); }
+    ~SteppedClock() { lumiva::win32::UseSystemClock(); }
+    SteppedClock(const SteppedClock&) = delete;
+    SteppedClock& operator=(const SteppedClock&) = delete;
+};
 
 // The demo's scene on its own shell; frames go on from one Draw to the next.
 class SceneFrames {
@@ -71,9 +90,11 @@ public:
     std::string Open(int threads) {
         if (!bench_.shell) return "shell Create failed";
         if (!screen_.Load(DemoSampleDataFolder()) || !scene_.Load()) return "scene data missing";
+        scene_.WaitForRegionsEachFrame();
         const std::string wrong = SetOurThreads(threads);
         if (!wrong.empty()) return wrong;
-        for (int k = 0; k < kSceneWarmFrames; ++k) scene_.DrawFrame(frame_++, 0);
+        for (int k = 0; k < kSceneWarmFrames; ++k) DrawOne();
+        if (scene_.RegionsMissed()) return "the place's regions did not come";
         return CheckOurWorkers(threads);
     }
 
@@ -81,16 +102,22 @@ public:
     // included), appended to `times`; the page faults they took.
     long Draw(int frames, std::vector<SideTimes>& times) {
         const long faults = MinorFaults();
-        const std::vector<SideTimes> drawn = OurFrames([this] { scene_.DrawFrame(frame_++, 0); }, frames);
+        const std::vector<SideTimes> drawn = OurFrames([this] { DrawOne(); }, frames);
         times.insert(times.end(), drawn.begin(), drawn.end());
         return MinorFaults() - faults;
     }
 
 private:
+    void DrawOne() {
+        lumiva::win32::AdvanceClock(kFrameStepMs);
+        scene_.DrawFrame(frame_++, 0);
+    }
+
     static IScenePlace* Place(IKDrawShell* shell) {
         return shell ? static_cast<IScenePlace*>(CreateScenePlaceC()) : nullptr;
     }
 
+    SteppedClock clock_;  // before the shell, so the module reads no other clock
     DemoBenchShell bench_;
     ClientScreen screen_;
     ClientScene scene_;
@@ -119,12 +146,13 @@ void BM_DemoSceneFrameHeapChild(benchmark::State& state) {
     }
 }
 
-// Runs this program again as the child; false, with the reason in `why`,
-// when it did not give its figures.
-bool ChildFigures(int threads, SideFigures& figures, std::string& why) {
+// Runs this program again as a child, with the allocator as it is or
+// giving large blocks back; false, with the reason in `why`, when it did
+// not give its figures.
+bool ChildFigures(int threads, bool givesBack, SideFigures& figures, std::string& why) {
     const std::string path = BenchScratchFolder() + "/frame-heap-child-" + std::to_string(threads);
-    std::vector<std::string> variables{kGivesBlocksBack,
-                                       std::string(kChildVariable) + "=" + std::to_string(threads) + " " + path};
+    std::vector<std::string> variables{std::string(kChildVariable) + "=" + std::to_string(threads) + " " + path};
+    if (givesBack) variables.push_back(kGivesBlocksBack);
     for (char** v = environ; *v; ++v) {
         const std::string variable = *v;
         if (variable.rfind("GLIBC_TUNABLES=", 0) != 0 && variable.rfind(kChildVariable, 0) != 0)
@@ -153,50 +181,51 @@ bool ChildFigures(int threads, SideFigures& figures, std::string& why) {
     return true;
 }
 
+// A side's children: the median of their median frames, their mean faults.
+SideFigures Combined(const std::vector<SideFigures>& children) {
+    std::vector<SideTimes> medians;
+    SideFigures out;
+    for (const SideFigures& child : children) {
+        medians.push_back(child.median);
+        out.faultsAFrame += child.faultsAFrame / double(children.size());
+    }
+    out.median = Median(medians);
+    return out;
+}
+
 void DemoSceneFrameHeap(benchmark::State& state, int threads) {
-    std::vector<SideTimes> times;
-    long faults = 0;
-    SideFigures child;
+    std::vector<SideFigures> asIs, givingBack;
     std::string why;
-    {
-        SceneFrames frames;
-        why = frames.Open(threads);
-        if (!why.empty()) return state.SkipWithError(why.c_str());
-        constexpr int kBlock = kCountedFrames / (kChildren + 1);
-        for (auto _ : state) {
-            faults += frames.Draw(kBlock, times);
-            for (int c = 0; c < kChildren && why.empty(); ++c) {
-                SideFigures one;
-                if (!ChildFigures(threads, one, why)) break;
-                child.median.wallMs += one.median.wallMs / kChildren;
-                child.median.cpuMs += one.median.cpuMs / kChildren;
-                child.faultsAFrame += one.faultsAFrame / kChildren;
-                faults += frames.Draw(kBlock, times);
-            }
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds && why.empty(); ++round) {
+            SideFigures one;
+            if (!ChildFigures(threads, false, one, why)) break;
+            asIs.push_back(one);
+            if (!ChildFigures(threads, true, one, why)) break;
+            givingBack.push_back(one);
         }
     }
-    lumiva::d3d9::SetRasterThreadCount(0);
     if (!why.empty()) return state.SkipWithError(why.c_str());
-    const SideFigures ours{Median(times), double(faults) / double(times.size())};
-    const double ratio = ours.median.wallMs > 0 ? child.median.wallMs / ours.median.wallMs : 0;
-    const double cpuRatio = ours.median.cpuMs > 0 ? child.median.cpuMs / ours.median.cpuMs : 0;
-    state.counters["ours_ms"] = ours.median.wallMs;
-    state.counters["ours_cpu_ms"] = ours.median.cpuMs;
-    state.counters["gives_back_ms"] = child.median.wallMs;
-    state.counters["gives_back_cpu_ms"] = child.median.cpuMs;
+    const SideFigures ours = Combined(asIs), back = Combined(givingBack);
+    const double ratio = ours.median.wallMs > 0 ? back.median.wallMs / ours.median.wallMs : 0;
+    const double cpuRatio = ours.median.cpuMs > 0 ? back.median.cpuMs / ours.median.cpuMs : 0;
+    state.counters["as_is_ms"] = ours.median.wallMs;
+    state.counters["as_is_cpu_ms"] = ours.median.cpuMs;
+    state.counters["gives_back_ms"] = back.median.wallMs;
+    state.counters["gives_back_cpu_ms"] = back.median.cpuMs;
     state.counters["ratio"] = ratio;
     state.counters["cpu_ratio"] = cpuRatio;
-    state.counters["ours_faults"] = ours.faultsAFrame;
-    state.counters["gives_back_faults"] = child.faultsAFrame;
+    state.counters["as_is_faults"] = ours.faultsAFrame;
+    state.counters["gives_back_faults"] = back.faultsAFrame;
     char figures[400];
     std::snprintf(figures, sizeof figures,
-                  "%d raster threads: %.2f ms (processor %.2f ms, %.0f page faults a frame) here, %.2f ms (%.2f ms, "
-                  "%.0f) in a child with %s; ratio %.3f (processor %.3f)",
-                  threads, ours.median.wallMs, ours.median.cpuMs, ours.faultsAFrame, child.median.wallMs,
-                  child.median.cpuMs, child.faultsAFrame, kGivesBlocksBack, ratio, cpuRatio);
+                  "%d raster threads: %.2f ms (processor %.2f ms, %.0f page faults a frame) as is, %.2f ms (%.2f ms, "
+                  "%.0f) with %s; ratio %.3f (processor %.3f)",
+                  threads, ours.median.wallMs, ours.median.cpuMs, ours.faultsAFrame, back.median.wallMs,
+                  back.median.cpuMs, back.faultsAFrame, kGivesBlocksBack, ratio, cpuRatio);
     state.SetLabel(figures);
     if (ratio < 1 - kMostApart || ratio > 1 + kMostApart)
-        state.SkipWithError((std::string("the child's frame is off ours by more than 10%: ") + figures).c_str());
+        state.SkipWithError((std::string("giving blocks back is off by more than 10%: ") + figures).c_str());
 }
 
 void BM_DemoSceneFrameHeap(benchmark::State& state) { DemoSceneFrameHeap(state, int(state.range(0))); }
