@@ -66,11 +66,9 @@ long MinorFaults() {
     return usage.ru_minflt;
 }
 
-// The module's clock is the manual one while a side draws, stepped as the
+// The module's clock is the manual one while a child draws, stepped as the
 // demo's --step-ms steps it, and each frame waits for the place's loader:
-// both sides draw the same frames however long the other side took (on the
-// system clock the scene's effects and particles would move on while the
-// child runs).
+// every child draws the same frames, however fast its process runs.
 struct SteppedClock {
     SteppedClock() { lumiva::win32::InstallManualClock(kClockStartMs); }
     ~SteppedClock() { lumiva::win32::UseSystemClock(); }
