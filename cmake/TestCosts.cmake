@@ -11,8 +11,10 @@
 # DiscoveredTestCosts.cmake, by CTest for the tests it discovers.
 set(lumiva_test_costs
   soak-short=130
+  RasterThreads/FrameHeapThreadTest.SteadyFramesOfTheDemoSceneAskForNoLargeBlockAndFewBlocks/1Threads=36
   DemoSceneRun=33
   soak-life-short=31
+  RasterThreads/FrameHeapThreadTest.SteadyFramesOfTheDemoSceneAskForNoLargeBlockAndFewBlocks/4Threads=27
   PackageInstallTest=24
   RowKernels.SpriteSpansMatchTheGeneralPathAtEveryLevel=29
   PrescanTest.AnAreaOverTheCapIsSkippedWithALogLine=27

@@ -11,7 +11,7 @@
 # holds about LUMIVA_TEST_SHARD_SECONDS of tests, so the long programs
 # spread over the processors and each shard's cost tells CTest what to
 # start first.
-set(lumiva_sanitized_program_seconds place=212 host=182 platform=50 shell=39 effects=25 draw2d=20 model=12 shape=4)
+set(lumiva_sanitized_program_seconds place=212 host=182 platform=50 shell=39 effects=25 frameheap=40 draw2d=20 model=12 shape=4)
 set(LUMIVA_TEST_SHARD_SECONDS 20 CACHE STRING "Seconds of tests a shard holds under the sanitizers")
 
 # Adds <program>-shard-<i>-of-<n> for each shard of the program's tests,

@@ -58,6 +58,7 @@ Device::Device(Direct3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, D
 Device::~Device() { Registry::Get().RemoveDevice(this); }
 
 void Device::FlushDraws() { d3d9::FlushDraws(*drawCache_); }
+void Device::EndDrawFrame() { d3d9::EndDrawFrame(*drawCache_); }
 void Device::FlushDrawsUsing(const void* memory) { d3d9::FlushDrawsUsing(*drawCache_, memory); }
 void Device::BeforeBufferChange(const void* buffer) { d3d9::BeforeBufferChange(*drawCache_, buffer); }
 

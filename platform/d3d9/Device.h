@@ -199,6 +199,8 @@ public:
     // Writes the pixels of the draws kept for the frame's strips: before
     // anything reads or changes a target, a texture or their memory.
     void FlushDraws();
+    // FlushDraws at a frame's end (Present): frame storage long unneeded goes back.
+    void EndDrawFrame();
     // The same when a kept draw reads or writes `memory` (a surface's bytes).
     void FlushDrawsUsing(const void* memory);
     // Before a vertex or index buffer's bytes change or go (see DrawPipeline.h).

@@ -141,7 +141,7 @@ HWND Device::PresentWindow(HWND overrideWindow) const {
 
 HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                         const RGNDATA* /*dirtyRegion*/) {
-    FlushDraws();
+    EndDrawFrame();
     auto finish = [&](HRESULT result) {
         return RecordCall("Present",
                           {RectArg(sourceRect, 0), RectArg(sourceRect, 1), RectArg(sourceRect, 2),

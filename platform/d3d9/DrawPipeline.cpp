@@ -11,6 +11,8 @@ void RasterizeDraw(const DeviceState& state, uint64_t stateGeneration, const Dra
 
 void FlushDraws(raster::DeviceDrawCache& cache) { cache.Flush(); }
 
+void EndDrawFrame(raster::DeviceDrawCache& cache) { cache.FrameEnded(); }
+
 void FlushDrawsUsing(raster::DeviceDrawCache& cache, const void* memory) {
     if (cache.PendingUses(memory)) cache.Flush();
 }

@@ -93,6 +93,9 @@ void RasterizeDraw(const DeviceState& state, uint64_t stateGeneration, const Dra
 // only when a kept draw reads or writes it.
 void FlushDraws(raster::DeviceDrawCache& cache);
 void FlushDrawsUsing(raster::DeviceDrawCache& cache, const void* memory);
+// At a frame's end: FlushDraws, then storage that frames have long needed
+// far less of goes back; the rest is kept for the next frame.
+void EndDrawFrame(raster::DeviceDrawCache& cache);
 // Whether a clear of `pixels` is kept for the frame's strips rather than
 // written at once; and whether draws are kept, which must land before it.
 bool KeepsClear(const raster::DeviceDrawCache& cache, bool inScene, int64_t pixels);

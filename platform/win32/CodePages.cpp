@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -49,10 +50,32 @@ private:
 
 thread_local Converters t_converters;
 
+// Converted text: a short one, what a font draws a character or a word at
+// a time, stays off the heap.
+class WideText {
+public:
+    void Append(const wchar_t* from, size_t count) {
+        if (heap_.empty() && size_ + count <= kLocal) {
+            std::copy(from, from + count, local_ + size_);
+        } else {
+            if (heap_.empty()) heap_.assign(local_, local_ + size_);
+            heap_.insert(heap_.end(), from, from + count);
+        }
+        size_ += count;
+    }
+    const wchar_t* Data() const { return heap_.empty() ? local_ : heap_.data(); }
+    size_t Size() const { return size_; }
+
+private:
+    static constexpr size_t kLocal = 64;
+    wchar_t local_[kLocal];
+    std::vector<wchar_t> heap_;
+    size_t size_ = 0;
+};
+
 // Converts all of the input; false when a byte cannot be mapped and the
 // caller wants to know.
-bool Convert(iconv_t cd, const char* text, size_t bytes, bool strict, wchar_t replacement,
-             std::vector<wchar_t>& out) {
+bool Convert(iconv_t cd, const char* text, size_t bytes, bool strict, wchar_t replacement, WideText& out) {
     char* in = const_cast<char*>(text);
     size_t inLeft = bytes;
     wchar_t chunk[256];
@@ -60,12 +83,12 @@ bool Convert(iconv_t cd, const char* text, size_t bytes, bool strict, wchar_t re
         char* outPtr = reinterpret_cast<char*>(chunk);
         size_t outLeft = sizeof chunk;
         size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.insert(out.end(), chunk, reinterpret_cast<wchar_t*>(outPtr));
+        out.Append(chunk, size_t(reinterpret_cast<wchar_t*>(outPtr) - chunk));
         if (r != size_t(-1)) continue;
         if (errno == E2BIG) continue;
         // EILSEQ or EINVAL (a sequence cut short at the end): one byte is lost.
         if (strict) return false;
-        out.push_back(replacement);
+        out.Append(&replacement, 1);
         ++in;
         --inLeft;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -92,19 +115,18 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWS
     }
     // -1 means NUL-terminated, and the NUL is converted and counted too.
     size_t length = bytes == -1 ? std::strlen(text) + 1 : size_t(bytes);
-    std::vector<wchar_t> out;
-    out.reserve(length);
+    WideText out;
     bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
     wchar_t replacement = codePage == CP_UTF8 ? L'\xFFFD' : L'?';
     if (!Convert(cd, text, length, strict, replacement, out)) {
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;
     }
-    if (wideChars == 0) return int(out.size());
-    if (out.size() > size_t(wideChars)) {
+    if (wideChars == 0) return int(out.Size());
+    if (out.Size() > size_t(wideChars)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::memcpy(wide, out.data(), out.size() * sizeof(wchar_t));
-    return int(out.size());
+    std::memcpy(wide, out.Data(), out.Size() * sizeof(wchar_t));
+    return int(out.Size());
 }

@@ -12,6 +12,8 @@
 
 namespace raster {
 
+class VertexScratch;
+
 struct CompiledDraw {
     DrawResult result = DrawResult::kInvalidTarget;  // kDrawn when draws may use it
     PixelState pixels;
@@ -27,12 +29,15 @@ void CompileDraw(const DrawCommand& draw, CompiledDraw& out);
 // Draws `draw` through states compiled from a command equal to it in all
 // CompileDraw reads. The vertex setup is bound to this draw's streams.
 // With a sink, the primitives go to it, with contexts pointing into
-// `compiled`, instead of to the rasterizer.
-DrawResult DrawCompiled(const DrawCommand& draw, CompiledDraw& compiled, PrimitiveSink* sink = nullptr);
+// `compiled`, instead of to the rasterizer. With `scratch`, the processed
+// vertices are built in it: one draw at a time per scratch.
+DrawResult DrawCompiled(const DrawCommand& draw, CompiledDraw& compiled, PrimitiveSink* sink = nullptr,
+                        VertexScratch* scratch = nullptr);
 
 // DrawCompiled into `sink` through a vertex setup of the draw's own, so
 // that draws of one compiled state run on several threads at once. For
 // fixed-function draws: a vertex program's run is shared.
-DrawResult DrawKept(const DrawCommand& draw, const CompiledDraw& compiled, PrimitiveSink& sink);
+DrawResult DrawKept(const DrawCommand& draw, const CompiledDraw& compiled, PrimitiveSink& sink,
+                    VertexScratch* scratch = nullptr);
 
 }  // namespace raster

@@ -292,7 +292,7 @@ void DeviceDrawCache::Draw(const DeviceState& state, uint64_t generation, const 
     }
     for (int s = 0; s < kMaxStreams; ++s) d.streams[s] = StreamOf(call, s);
     if (!keep) {
-        DrawCompiled(d, compiled_->draw);
+        DrawCompiled(d, compiled_->draw, nullptr, &scratch_);
         return;
     }
     if (!KeepsDraws()) WarmWorkers();  // the frame's first kept draw: its flush will want them
@@ -301,7 +301,7 @@ void DeviceDrawCache::Draw(const DeviceState& state, uint64_t generation, const 
         DrawBuffers buffers;
         frame_.Defer(d, compiled_->draw, BuffersOf(call, buffers));
     } else {
-        DrawCompiled(d, compiled_->draw, &frame_);
+        DrawCompiled(d, compiled_->draw, &frame_, &scratch_);
     }
     if (frame_.VertexCount() > kMostKeptVertices || framed_.size() > kMostKeptStates) Flush();
 }
@@ -325,6 +325,12 @@ void DeviceDrawCache::Flush() {
         if (compiled != compiled_ && spare_.size() < kMostSpareStates) spare_.push_back(std::move(compiled));
     }
     framed_.clear();
+}
+
+void DeviceDrawCache::FrameEnded() {
+    Flush();
+    frame_.FrameEnded();
+    scratch_.FrameEnded();
 }
 
 }  // namespace raster

@@ -36,6 +36,9 @@ public:
                    FrameBins::RowFill fill);
     // Rasterizes the kept draws; returns when their pixels are written.
     void Flush();
+    // At a frame's end (the device's Present): flushes, and lets storage
+    // the frames have long needed far less of go back (StorageAge.h).
+    void FrameEnded();
     bool Pending() const { return !framed_.empty() || frame_.HasClears(); }
     // True when kept draws read or write this memory (a surface's bytes).
     bool PendingUses(const void* memory) const { return Pending() && frame_.UsesMemory(memory); }
@@ -82,6 +85,7 @@ private:
     // flush, so that a frame that switches textures often allocates once.
     std::vector<std::shared_ptr<Compiled>> framed_, spare_;
     FrameBins frame_;
+    VertexScratch scratch_;  // the caller's draws drawn at once
 };
 
 // Where fixed-function blending of a draw reads its blend indices, for the

@@ -346,7 +346,7 @@ namespace {
 
 // The draw through `vertices`, a vertex setup bound to its streams.
 DrawResult DrawThrough(const DrawCommand& draw, const CompiledDraw& compiled, const VertexSetup& vertices,
-                       PrimitiveSink* sink) {
+                       PrimitiveSink* sink, VertexScratch* scratch) {
     DrawSetup d;
     d.draw = &draw;
     d.vertices = &vertices;
@@ -373,7 +373,7 @@ DrawResult DrawThrough(const DrawCommand& draw, const CompiledDraw& compiled, co
     const uint64_t positions = VerticesForPrimitives(type, count);
     uint32_t lowest = 0, highest = 0;
     if (!sequence.Range(positions, lowest, highest)) return DrawResult::kDrawn;
-    VertexStore store(*d.vertices, d.planes, d.mapping, lowest, highest, positions);
+    VertexStore store(*d.vertices, d.planes, d.mapping, lowest, highest, positions, scratch);
     auto fetch = [&](uint64_t position) -> const PostVertex* {
         uint32_t vertex;
         return sequence.VertexAt(position, vertex) ? store.Get(vertex) : nullptr;
@@ -387,20 +387,21 @@ DrawResult DrawThrough(const DrawCommand& draw, const CompiledDraw& compiled, co
 
 }  // namespace
 
-DrawResult DrawCompiled(const DrawCommand& draw, CompiledDraw& compiled, PrimitiveSink* sink) {
+DrawResult DrawCompiled(const DrawCommand& draw, CompiledDraw& compiled, PrimitiveSink* sink, VertexScratch* scratch) {
     if (compiled.result != DrawResult::kDrawn) return compiled.result;
     if (!BindVertexStreams(draw, compiled.vertices)) return DrawResult::kInvalidLayout;
-    return DrawThrough(draw, compiled, compiled.vertices, sink);
+    return DrawThrough(draw, compiled, compiled.vertices, sink, scratch);
 }
 
-DrawResult DrawKept(const DrawCommand& draw, const CompiledDraw& compiled, PrimitiveSink& sink) {
+DrawResult DrawKept(const DrawCommand& draw, const CompiledDraw& compiled, PrimitiveSink& sink,
+                    VertexScratch* scratch) {
     if (compiled.result != DrawResult::kDrawn) return compiled.result;
     // The draw's own setup: the shared one is bound to another draw's
     // streams, and its world matrices are folded on first use.
     VertexSetup vertices;
     if (!CompileVertexSetup(draw, compiled.pixels.stageCount, vertices) || !BindVertexStreams(draw, vertices))
         return DrawResult::kInvalidLayout;
-    return DrawThrough(draw, compiled, vertices, &sink);
+    return DrawThrough(draw, compiled, vertices, &sink, scratch);
 }
 
 }  // namespace raster

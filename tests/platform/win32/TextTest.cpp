@@ -91,4 +91,29 @@ TEST_F(TextTest, LongTextConvertsWhole) {
     EXPECT_EQ(wide.back(), L'\u4E2D');
 }
 
+// Short texts convert on the stack and longer ones on the heap: texts at
+// and around the change, with a replacement falling on either side of it,
+// convert character for character.
+TEST_F(TextTest, TextsAroundTheShortLengthConvertWhole) {
+    for (size_t characters : {1u, 63u, 64u, 65u, 129u, 300u}) {
+        for (size_t bad : {size_t(0), characters / 2, characters - 1}) {
+            std::string bytes;
+            std::wstring expected;
+            for (size_t i = 0; i < characters; ++i) {
+                if (i == bad) {
+                    bytes += "\xFF";
+                    expected += L'\uFFFD';
+                } else if (i % 3 == 0) {
+                    bytes += "\xE4\xB8\xAD";
+                    expected += L'\u4E2D';
+                } else {
+                    bytes += char('a' + i % 26);
+                    expected += wchar_t(L'a' + i % 26);
+                }
+            }
+            EXPECT_EQ(Convert(CP_UTF8, bytes), expected) << characters << " characters, the bad byte at " << bad;
+        }
+    }
+}
+
 }  // namespace

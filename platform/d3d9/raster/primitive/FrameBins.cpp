@@ -17,14 +17,29 @@ constexpr int64_t kPixelsPerVertex = 64;
 // Deferred draws that follow each other share a job until it holds this
 // many vertices.
 constexpr uint64_t kRunVertices = 512;
+// Noted memory past the sorted part before repeats are folded.
+constexpr size_t kMemoryFoldAfter = 64;
 
 }  // namespace
 
+// The same memory is noted once per compiled state: repeats are folded
+// whenever the list has doubled, so it stays about as long as the memory.
 void FrameBins::Uses(const void* memory) {
-    if (memory) memory_.insert(memory);
+    if (!memory) return;
+    memory_.push_back(memory);
+    if (memory_.size() >= 2 * memorySorted_ + kMemoryFoldAfter) SortMemory();
 }
 
-bool FrameBins::UsesMemory(const void* memory) const { return memory_.count(memory) != 0; }
+void FrameBins::SortMemory() const {
+    std::sort(memory_.begin(), memory_.end());
+    memory_.erase(std::unique(memory_.begin(), memory_.end()), memory_.end());
+    memorySorted_ = memory_.size();
+}
+
+bool FrameBins::UsesMemory(const void* memory) const {
+    if (memorySorted_ < memory_.size()) SortMemory();
+    return std::binary_search(memory_.begin(), memory_.end(), memory);
+}
 
 size_t FrameBins::VertexCount() const {
     size_t count = size_t(deferredVertices_);
@@ -58,30 +73,46 @@ void FrameBins::Defer(const DrawCommand& draw, const CompiledDraw& compiled,
     runs_.back().end = deferred_.size();
     runs_.back().vertices += vertices;
     callerOpen_ = false;
-    for (const void* buffer : buffers) {
-        if (!buffer) continue;
-        std::vector<size_t>& runs = readers_[buffer];
-        if (runs.empty() || runs.back() != runs_.size() - 1) runs.push_back(runs_.size() - 1);
+    const size_t run = runs_.size() - 1;
+    for (const void* buffer : buffers)
+        if (buffer) readers_.push_back(Reader{buffer, run});
+}
+
+std::unique_ptr<VertexScratch> FrameBins::BorrowScratch() {
+    {
+        std::lock_guard lock(scratchLock_);
+        if (!scratch_.empty()) {
+            std::unique_ptr<VertexScratch> scratch = std::move(scratch_.back());
+            scratch_.pop_back();
+            return scratch;
+        }
     }
+    return std::make_unique<VertexScratch>();
+}
+
+void FrameBins::ReturnScratch(std::unique_ptr<VertexScratch> scratch) {
+    std::lock_guard lock(scratchLock_);
+    scratch_.push_back(std::move(scratch));
 }
 
 void FrameBins::Assemble(Run& run) {
+    std::unique_ptr<VertexScratch> scratch = BorrowScratch();
     bins_[run.bins]->PrepareTriangles(true);
     for (size_t d = run.first; d < run.end; ++d)
-        DrawKept(deferred_[d].command, *deferred_[d].compiled, *bins_[run.bins]);
+        DrawKept(deferred_[d].command, *deferred_[d].compiled, *bins_[run.bins], scratch.get());
     run.assembled = true;
+    ReturnScratch(std::move(scratch));
 }
 
 void FrameBins::AssembleDrawsReading(const void* buffer) {
-    const auto readers = readers_.find(buffer);
-    if (readers == readers_.end()) return;
-    for (size_t r : readers->second) {
-        Run& run = runs_[r];
+    for (const Reader& reader : readers_) {
+        if (reader.buffer != buffer) continue;
+        Run& run = runs_[reader.run];
         if (run.assembled) continue;
         Assemble(run);
         deferredVertices_ -= run.vertices;
     }
-    readers_.erase(readers);
+    std::erase_if(readers_, [buffer](const Reader& reader) { return reader.buffer == buffer; });
 }
 
 void FrameBins::KeepClear(int32_t top, int32_t bottom, int64_t pixels, RowFill fill) {
@@ -130,14 +161,17 @@ size_t FrameBins::StripCount() const {
 
 // Costliest first: the workers take strips in this order, so the long ones
 // start early and the short ones fill the gaps at the end.
-std::vector<int> FrameBins::StripsByCost(size_t strips) const {
-    std::vector<int64_t> costs(strips, 0);
+void FrameBins::OrderStripsByCost(size_t strips) {
+    costs_.assign(strips, 0);
     for (size_t b = 0; b < used_; ++b)
-        for (size_t s = 0; s < strips; ++s) costs[s] += bins_[b]->StripCost(s);
-    std::vector<int> order(strips);
-    for (size_t s = 0; s < strips; ++s) order[s] = int(s);
-    std::stable_sort(order.begin(), order.end(), [&costs](int a, int b) { return costs[size_t(a)] > costs[size_t(b)]; });
-    return order;
+        for (size_t s = 0; s < strips; ++s) costs_[s] += bins_[b]->StripCost(s);
+    order_.resize(strips);
+    for (size_t s = 0; s < strips; ++s) order_[s] = int(s);
+    // Equal costs keep the strips' order (a stable sort would allocate).
+    std::sort(order_.begin(), order_.end(), [this](int a, int b) {
+        const int64_t ca = costs_[size_t(a)], cb = costs_[size_t(b)];
+        return ca > cb || (ca == cb && a < b);
+    });
 }
 
 void FrameBins::RasterizeStrips() {
@@ -146,11 +180,12 @@ void FrameBins::RasterizeStrips() {
     if (boxPixels == 0) return;
     const int threads = boxPixels >= ThreadedPixels() ? RasterThreads() : 1;
     const size_t strips = StripCount();
-    const std::vector<int> order = threads > 1 ? StripsByCost(strips) : std::vector<int>();
+    order_.clear();
+    if (threads > 1) OrderStripsByCost(strips);
     RunBands(
         int(strips),
         [&](int band) {
-            const int strip = order.empty() ? band : order[size_t(band)];
+            const int strip = order_.empty() ? band : order_[size_t(band)];
             ClearStrip(strip);
             for (size_t b = 0; b < used_; ++b) bins_[b]->RasterizeStrip(strip);
         },
@@ -174,7 +209,8 @@ void FrameBins::Rasterize() {
 void FrameBins::Forget() {
     owners_.clear();
     memory_.clear();
-    for (const std::unique_ptr<PrimitiveBins>& bins : bins_) bins->Clear();  // unused ones age too
+    memorySorted_ = 0;
+    for (size_t b = 0; b < used_; ++b) bins_[b]->Clear();
     used_ = 0;
     callerOpen_ = false;
     deferred_.clear();
@@ -183,6 +219,12 @@ void FrameBins::Forget() {
     clearPixels_ = 0;
     deferredVertices_ = 0;
     readers_.clear();
+}
+
+void FrameBins::FrameEnded() {
+    for (const std::unique_ptr<PrimitiveBins>& bins : bins_) bins->FrameEnded();
+    std::lock_guard lock(scratchLock_);
+    for (const std::unique_ptr<VertexScratch>& scratch : scratch_) scratch->FrameEnded();
 }
 
 }  // namespace raster

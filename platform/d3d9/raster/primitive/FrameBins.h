@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
+#include <mutex>
 #include <vector>
 
 #include "d3d9/raster/primitive/PrimitiveBins.h"
 #include "d3d9/raster/RasterTypes.h"
+#include "d3d9/raster/vertex/VertexStore.h"
 
 namespace raster {
 
@@ -57,6 +57,10 @@ public:
 
     // Rasterizes every kept primitive on the workers and forgets them.
     void Rasterize();
+    // At a frame's end, with nothing kept: storage that frames have long
+    // needed far less of goes back (StorageAge.h); the rest stays for the
+    // next frame.
+    void FrameEnded();
 
     // Primitives processed by the caller, kept after those deferred before.
     void Point(const RasterContext& ctx, const ScreenVertex& v) override;
@@ -87,11 +91,19 @@ private:
     void RasterizeStrips();
     void ClearStrip(int strip) const;
     size_t StripCount() const;
-    std::vector<int> StripsByCost(size_t strips) const;
+    // Into order_.
+    void OrderStripsByCost(size_t strips);
+    void SortMemory() const;
     void Forget();
+    // A scratch for one job's draws at a time: as many exist as jobs ever
+    // ran at once.
+    std::unique_ptr<VertexScratch> BorrowScratch();
+    void ReturnScratch(std::unique_ptr<VertexScratch> scratch);
 
     std::vector<std::shared_ptr<const void>> owners_;
-    std::unordered_set<const void*> memory_;
+    // Sorted and without repeats up to memorySorted_; UsesMemory sorts the rest in.
+    mutable std::vector<const void*> memory_;
+    mutable size_t memorySorted_ = 0;
     // [0, used_) hold this frame's primitives in draw order; the rest are
     // storage kept for the next frames.
     std::vector<std::unique_ptr<PrimitiveBins>> bins_;
@@ -106,8 +118,18 @@ private:
     std::vector<KeptClear> clears_;
     int64_t clearPixels_ = 0;
     uint64_t deferredVertices_ = 0;
-    // The runs not yet assembled that read each buffer, in order.
-    std::unordered_map<const void*, std::vector<size_t>> readers_;
+    // Each buffer and a run that reads it, in the runs' order; a run's
+    // entries go when it is assembled.
+    struct Reader {
+        const void* buffer;
+        size_t run;
+    };
+    std::vector<Reader> readers_;
+    // A flush's strip costs and the order they give, kept for the next.
+    std::vector<int64_t> costs_;
+    std::vector<int> order_;
+    std::mutex scratchLock_;
+    std::vector<std::unique_ptr<VertexScratch>> scratch_;  // guarded by scratchLock_
 };
 
 }  // namespace raster

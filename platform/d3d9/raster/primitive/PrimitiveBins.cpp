@@ -153,17 +153,23 @@ void PrimitiveBins::RasterizeStrip(int strip) const {
     }
 }
 
-bool PrimitiveBins::Oversized() const {
-    return vertices_.capacity() > 2 * vertices_.size() + kSlackVertices ||
-           prepared_.capacity() > 2 * prepared_.size() + kSlackVertices;
+size_t PrimitiveBins::UsedBytes() const {
+    return contexts_.size() * sizeof(RasterContext) + vertices_.size() * sizeof(ScreenVertex) +
+           prepared_.size() * sizeof(PreparedTriangle) + primitives_.size() * sizeof(Primitive);
+}
+
+size_t PrimitiveBins::CapacityBytes() const {
+    return contexts_.capacity() * sizeof(RasterContext) + vertices_.capacity() * sizeof(ScreenVertex) +
+           prepared_.capacity() * sizeof(PreparedTriangle) + primitives_.capacity() * sizeof(Primitive);
+}
+
+void PrimitiveBins::FrameEnded() {
+    age_.Needed(UsedBytes());
+    if (age_.FrameEnded(CapacityBytes(), kSlackBytes)) *this = PrimitiveBins();
 }
 
 void PrimitiveBins::Clear() {
-    oversizedClears_ = Oversized() ? oversizedClears_ + 1 : 0;
-    if (oversizedClears_ >= kClearsBeforeShrinking) {
-        *this = PrimitiveBins();
-        return;
-    }
+    age_.Needed(UsedBytes());
     contexts_.clear();
     vertices_.clear();
     prepared_.clear();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "d3d9/raster/primitive/PrimitiveSink.h"
+#include "d3d9/raster/StorageAge.h"
 
 namespace raster {
 
@@ -30,11 +31,12 @@ public:
 
     // Rasterizes the primitives that reach `strip`, in order, clipped to its rows.
     void RasterizeStrip(int strip) const;
-    // Forgets the primitives; keeps the storage for the next run, unless
-    // the runs have needed far less of it for a while: a frame's bins are
-    // reused by draws of every size, and would otherwise each keep the most
-    // any of them ever held.
+    // Forgets the primitives and keeps the storage for the next run: a
+    // frame's bins are reused by the next frame's draws.
     void Clear();
+    // At a frame's end, with the bins cleared: the storage goes back once
+    // frames have needed far less of it for a while (StorageAge.h).
+    void FrameEnded();
 
     void Point(const RasterContext& ctx, const ScreenVertex& v) override;
     void Line(const RasterContext& ctx, const ScreenVertex& a, const ScreenVertex& b, bool includeLast) override;
@@ -51,10 +53,11 @@ private:
     };
     // A share of each primitive's setup in a strip, in pixels.
     static constexpr int64_t kSetupCost = 64;
-    static constexpr size_t kSlackVertices = 1024;
-    static constexpr int kClearsBeforeShrinking = 4;
+    // Storage never worth giving back.
+    static constexpr size_t kSlackBytes = size_t(64) * 1024;
 
-    bool Oversized() const;
+    size_t UsedBytes() const;
+    size_t CapacityBytes() const;
 
     void Add(const RasterContext& ctx, Kind kind, const ScreenVertex* const* v, int n);
     void AddPrepared(const RasterContext& ctx, const PreparedTriangle& t);
@@ -73,7 +76,7 @@ private:
     // Pixels of the primitives' boxes in each strip, and their setup shares.
     std::vector<int64_t> stripCosts_;
     int64_t boxPixels_ = 0;
-    int oversizedClears_ = 0;  // clears in a row that found the storage oversized
+    StorageAge age_;  // in bytes
 };
 
 }  // namespace raster

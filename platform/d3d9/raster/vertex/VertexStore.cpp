@@ -1,6 +1,7 @@
 #include "d3d9/raster/vertex/VertexStore.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace raster {
@@ -12,8 +13,31 @@ constexpr uint64_t kDenseSlack = 4;
 constexpr uint64_t kDenseMinimum = 4096;
 }  // namespace
 
+void VertexScratch::Lend(uint64_t span, uint8_t*& states, Room*& rooms) {
+    age_.Needed(size_t(span));
+    if (span > capacity_) {
+        // The old storage first: both at once would be the peak.
+        states_.reset();
+        rooms_.reset();
+        capacity_ = 0;
+        states_.reset(new uint8_t[span]);
+        rooms_.reset(new Room[span]);
+        capacity_ = span;
+    }
+    std::memset(states_.get(), 0, size_t(span));  // kPending
+    states = states_.get();
+    rooms = rooms_.get();
+}
+
+void VertexScratch::FrameEnded() {
+    if (!age_.FrameEnded(size_t(capacity_), size_t(kSlackVertices))) return;
+    states_.reset();
+    rooms_.reset();
+    capacity_ = 0;
+}
+
 VertexStore::VertexStore(const VertexSetup& setup, const ClipPlanes& planes, const ScreenMapping& mapping,
-                         uint32_t lowest, uint32_t highest, uint64_t references)
+                         uint32_t lowest, uint32_t highest, uint64_t references, VertexScratch* scratch)
     : setup_(setup), planes_(planes), mapping_(mapping), lowest_(lowest) {
     if (highest < lowest) return;
     const uint64_t span = uint64_t(highest) - lowest + 1;
@@ -23,6 +47,10 @@ VertexStore::VertexStore(const VertexSetup& setup, const ClipPlanes& planes, con
         rooms_ = localRooms_;
     } else if (span <= std::max(kDenseMinimum, references * kDenseSlack)) {
         span_ = span;
+        if (scratch) {
+            scratch->Lend(span, states_, rooms_);
+            return;
+        }
         heapStates_.reset(new uint8_t[span]());
         heapRooms_.reset(new Room[span]);
         states_ = heapStates_.get();

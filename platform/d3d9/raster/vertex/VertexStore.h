@@ -10,16 +10,42 @@
 
 #include "d3d9/raster/vertex/VertexProcessing.h"
 #include "d3d9/raster/primitive/ViewportMapping.h"
+#include "d3d9/raster/StorageAge.h"
 
 namespace raster {
+
+// Storage for the processed vertices of a draw whose vertices lie close
+// together: lent to one VertexStore at a time and kept from draw to draw,
+// so a frame's large draws do not each allocate it (StorageAge.h).
+class VertexScratch {
+public:
+    // At a frame's end, with no store holding it.
+    void FrameEnded();
+
+private:
+    friend class VertexStore;
+    struct alignas(PostVertex) Room {
+        unsigned char bytes[sizeof(PostVertex)];
+    };
+    // Storage never worth giving back, in vertices.
+    static constexpr uint64_t kSlackVertices = 256;
+
+    // Room for `span` vertices, every one pending.
+    void Lend(uint64_t span, uint8_t*& states, Room*& rooms);
+
+    std::unique_ptr<uint8_t[]> states_;
+    std::unique_ptr<Room[]> rooms_;
+    uint64_t capacity_ = 0;
+    StorageAge age_;  // in vertices
+};
 
 class VertexStore {
 public:
     // lowest and highest: the vertex numbers the draw reads; `references`:
     // how many times it names one. A compact span is kept as a table by
-    // position, a sparse one by number.
+    // position, in `scratch` when there is one, a sparse one by number.
     VertexStore(const VertexSetup& setup, const ClipPlanes& planes, const ScreenMapping& mapping, uint32_t lowest,
-                uint32_t highest, uint64_t references);
+                uint32_t highest, uint64_t references, VertexScratch* scratch = nullptr);
     VertexStore(const VertexStore&) = delete;
     VertexStore& operator=(const VertexStore&) = delete;
 
@@ -36,9 +62,7 @@ public:
 private:
     enum : uint8_t { kPending, kReady, kFailed };
     // Storage a vertex is built in when first asked for.
-    struct alignas(PostVertex) Room {
-        unsigned char bytes[sizeof(PostVertex)];
-    };
+    using Room = VertexScratch::Room;
     const PostVertex* GetSlowly(uint32_t vertex);
     const PostVertex* Process(uint8_t& state, Room& room, uint32_t vertex);
     // The pending vertices of the span from `offset` on, a batch at a time.
