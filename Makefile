@@ -23,7 +23,7 @@ STAGES     ?= $(BUILD)/stage-times.txt
 STAGE       = scripts/stage $(STAGES)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all setup build build-demo build-asan build-fuzz build-tsan tsan-tree build-bare demo test test-plain test-asan tsan fuzz fuzz-short bench clean layers
+.PHONY: all setup build build-demo build-asan build-fuzz build-tsan tsan-tree build-bare demo test test-plain test-asan tsan fuzz fuzz-short bench clean layers links
 
 all: build
 
@@ -91,12 +91,17 @@ tsan: build-tsan
 layers:
 	scripts/check-layers
 
+# Every relative link in README.md and docs/ names a file and heading that exist.
+links:
+	scripts/check-links
+
 # Each line is one stage; the times are printed at the end, or at the first
 # failure. Setup comes first: it installs what every later stage runs.
 test:
 	@$(STAGE) --start
 	@$(STAGE) setup $(MAKE) setup
 	@$(STAGE) layers $(MAKE) layers
+	@$(STAGE) links $(MAKE) links
 	@$(STAGE) build $(MAKE) build
 	@$(STAGE) test-plain $(MAKE) test-plain
 	@$(STAGE) build-asan $(MAKE) build-asan

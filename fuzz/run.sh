@@ -8,8 +8,8 @@
 # learns is kept in BUILD_FOLDER/fuzz/corpus/<target> for the next run.
 # Findings land in BUILD_FOLDER/fuzz/findings, logs in BUILD_FOLDER/fuzz/logs,
 # and one line per target in BUILD_FOLDER/fuzz/summary.txt. At the end the
-# run prints the rows of README.md's fuzzing table with its own figures
-# (seconds run, inputs run), the "reads" column taken from the README; a
+# run prints the rows of docs/reliability.md's fuzzing table with its own figures
+# (seconds run, inputs run), the "reads" column taken from that table; a
 # target that found something says so in place of its seconds.
 set -euo pipefail
 
@@ -49,10 +49,10 @@ export -f run_one
 printf '%s\n' "${targets[@]}" |
   xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$build" "$seconds" "$work" | tee "$work/summary.txt"
 
-# The README's rows, in the order of the target list: | `name` | reads | seconds | inputs |.
-readme="$(dirname "$0")/../README.md"
+# The reliability page's rows, in the order of the target list: | `name` | reads | seconds | inputs |.
+readme="$(dirname "$0")/../docs/reliability.md"
 echo
-echo "README rows (target | reads | seconds without a finding | inputs run):"
+echo "Reliability table rows (target | reads | seconds without a finding | inputs run):"
 for name in "${targets[@]}"; do
   reads=$(awk -F' [|] ' -v row="| \`$name\`" 'index($0, row " |") == 1 { print $2; exit }' "$readme" 2>/dev/null)
   # Through the environment: awk -v would read the backslashes of file names.

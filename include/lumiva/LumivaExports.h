@@ -1,7 +1,7 @@
 // The module's exported entry points, and the pointer types a host that
 // opens the library at run time resolves them into (dlsym by these names).
 // A host linked against liblumiva calls them directly. Call them on the
-// host's thread; see README.md, "Writing a host", for the start-up order.
+// host's thread; see docs/writing-a-host.md for the start-up order.
 #pragma once
 
 #define LUMIVA_EXPORT extern "C" __attribute__((visibility("default")))

@@ -1,5 +1,5 @@
-// A small host written against the installed package only, as the README's
-// "Writing a host" section teaches: it opens its main window, creates the
+// A small host written against the installed package only, as
+// docs/writing-a-host.md teaches: it opens its main window, creates the
 // shell and the scene place, draws one frame with a line of text in a GDI
 // font, and checks from the shell's screenshot that the text's box holds
 // text pixels and the rest of the frame stays clear. It exits non-zero when
