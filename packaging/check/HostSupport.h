@@ -76,7 +76,7 @@ inline int CountMarked(const Picture& picture, Box box, uint32_t background) {
     return marked;
 }
 
-// The start-up of "Writing a host": the data root, the main window the
+// The start-up docs/writing-a-host.md teaches: the data root, the main window the
 // shell's Create and the GDI fonts need, the shell and its 800 x 600 device.
 // Null (with the reason printed) when a step fails; StopShell undoes it.
 struct Started {
