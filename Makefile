@@ -12,11 +12,15 @@ DEMO_OUT   ?= out/demo
 # Line tables only: stack traces keep files and lines, and the build spends
 # a third less time writing debug information.
 DEBUG_INFO ?= -g1
-CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The project's own trees stop on any warning; a build configured without
+# LUMIVA_WARNINGS_AS_ERRORS (a user's, a packager's) does not.
+CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVA_WARNINGS_AS_ERRORS=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $(DEBUG_INFO) -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 $(DEBUG_INFO) -DNDEBUG"
 # The sanitizer trees only run tests: -O1 compiles faster and keeps their
-# reports' stacks whole.
-SANITIZER_CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# reports' stacks whole. It also shows warnings that only another
+# optimisation level brings up: g++ at -O1 in the ThreadSanitizer tree,
+# clang at -O1 in the ASan tree.
+SANITIZER_CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVA_WARNINGS_AS_ERRORS=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 $(DEBUG_INFO) -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 $(DEBUG_INFO) -DNDEBUG"
 
 STAGES     ?= $(BUILD)/stage-times.txt

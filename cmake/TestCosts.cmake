@@ -3,8 +3,8 @@
 # (Testing/Temporary/CTestCostData.txt): on a fresh tree the long ones would
 # start last, in the order they were declared, and the run would end
 # waiting for them alone. These are their seconds under ASan+UBSan (one run,
-# three tests at a time, on a loaded machine), or in the plain tree for the
-# two only it runs (the package check and the setup script's test); only
+# three tests at a time, on a loaded machine), or in the plain tree for
+# those only it runs (the package check and the script tests); only
 # their order matters, and the plain and ThreadSanitizer trees keep it too.
 #
 # Read by CMakeLists.txt for the tests it adds itself and, through
@@ -14,8 +14,10 @@ set(lumiva_test_costs
   RasterThreads/FrameHeapThreadTest.SteadyFramesOfTheDemoSceneAskForNoLargeBlockAndFewBlocks/1Threads=36
   DemoSceneRun=33
   soak-life-short=31
+  PackageInstallTest=50
+  CheckExportsTest=30
+  WarningFlagsTest=30
   RasterThreads/FrameHeapThreadTest.SteadyFramesOfTheDemoSceneAskForNoLargeBlockAndFewBlocks/4Threads=27
-  PackageInstallTest=24
   RowKernels.SpriteSpansMatchTheGeneralPathAtEveryLevel=29
   PrescanTest.AnAreaOverTheCapIsSkippedWithALogLine=27
   RegionLoaderStressThreadTest.RandomHostActionsLeaveAWholeWindowAtRest=21

@@ -3,10 +3,10 @@
 #include <process.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "basrel/HostIntegers.h"
+#include "basrel/PlainText.h"
 #include "lumiva/basrel/DebugLog.h"
 #include "lumiva/basrel/KIniFile.h"
 #include "place/PakPreload.h"
@@ -102,7 +102,7 @@ bool KScenePlace::Init(KIniFile* ini) {
         // to what fits rather than written past it.
         char trap[kTrapImageRead + 1] = {};
         ini->GetString("Main", "TrapImage", "", trap, sizeof trap);
-        std::snprintf(m_trapPicture.fileName, sizeof m_trapPicture.fileName, "%s", trap);
+        basrel::CopyToBuffer(trap, m_trapPicture.fileName, int(sizeof m_trapPicture.fileName));
         m_trapPicture.imageType = 0;
         m_trapPicture.alpha = 155;
         m_trapPicture.blendMode = 0;

@@ -172,8 +172,8 @@ struct KPrimPicture {
     uint32_t loadArgument;
 
     // Sets alpha 0xFF and clears angle, pivots and load argument; the rest
-    // stays as the memory held it.
-    KPrimPicture();
+    // stays as the memory held it. liblumiva exports it for hosts.
+    __attribute__((visibility("default"))) KPrimPicture();
     DWORD Colour() const { return DWORD(alpha) << 24 | DWORD(red) << 16 | DWORD(green) << 8 | blue; }
 };
 

@@ -6,16 +6,14 @@
 // anything on the way fails.
 #include <lumiva/IKDrawShell.h>
 #include <lumiva/IScenePlace.h>
-#include <lumiva/LumivaExports.h>
 #include <lumiva/TextHostRecords.h>
-#include <lumiva/basrel/DataRoot.h>
-#include <lumiva/basrel/HostGlobals.h>
+
+#include "HostSupport.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 // Both ways of building a host (find_package and pkg-config) compile it as
 // C++20; run.sh compares the standard each build reports.
@@ -35,54 +33,11 @@ constexpr int kTextX = 24;
 constexpr int kTextY = 32;
 constexpr const char* kScreenshot = "installed-host.bmp";
 
-bool Expect(bool condition, const char* what) {
-    if (!condition) std::fprintf(stderr, "installed-host: %s\n", what);
-    return condition;
-}
+using host_support::Box;
+using host_support::Picture;
+using host_support::ReadBmp24;
 
-// A 24-bit BMP as SaveScreenShot writes it, as 0xRRGGBB pixels top row first.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-uint32_t Little32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-bool ReadBmp24(const std::string& path, Picture* out) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[4096];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
-    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || (bytes[28] | bytes[29] << 8) != 24) return false;
-    const uint32_t offBits = Little32(bytes, 10);
-    const int32_t width = int32_t(Little32(bytes, 18));
-    const int32_t height = int32_t(Little32(bytes, 22));
-    const bool bottomUp = height > 0;
-    const int64_t rows = bottomUp ? height : -int64_t(height);
-    if (width <= 0 || width > 16384 || rows <= 0 || rows > 16384) return false;
-    const uint64_t rowBytes = (uint64_t(width) * 3 + 3) / 4 * 4;
-    if (offBits + rowBytes * uint64_t(rows) > bytes.size()) return false;
-    out->width = width;
-    out->height = int(rows);
-    out->pixels.assign(size_t(width) * size_t(rows), 0);
-    for (int64_t y = 0; y < rows; ++y) {
-        const uint8_t* row = bytes.data() + offBits + uint64_t(bottomUp ? rows - 1 - y : y) * rowBytes;
-        uint32_t* pixel = &out->pixels[size_t(y) * size_t(width)];
-        for (int x = 0; x < width; ++x, row += 3) pixel[x] = uint32_t(row[2]) << 16 | uint32_t(row[1]) << 8 | row[0];
-    }
-    return true;
-}
-
-struct Box {
-    int left, top, right, bottom;  // right and bottom exclusive
-};
+bool Expect(bool condition, const char* what) { return host_support::Expect(condition, "installed-host", what); }
 
 // Pixels in the box that differ from the background, and of those the ones
 // near the text's colour (glyph cores; edges blend into the background).
@@ -154,21 +109,9 @@ bool CheckScenePlace(IKDrawShell* shell) {
 int main(int argc, char** argv) {
     if (!Expect(argc == 2, "usage: installed-host DATA_FOLDER")) return 2;
     const std::string dataFolder = argv[1];
-    g_SetRootPath(dataFolder.c_str());
-    // The shell's Create and the GDI fonts need the main window.
-    HWND window = CreateWindowExA(0, "InstalledHost", "Installed host", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                                  nullptr, nullptr, nullptr, nullptr);
-    if (!Expect(window != nullptr, "no main window")) return 1;
-    g_SetMainHWnd(window);
-
-    IKDrawShell* shell = CreateLumivaShell4();
-    if (!Expect(shell != nullptr, "CreateLumivaShell4 returned no shell")) return 1;
-    shell->SetLargeScreen(0);  // 800 x 600; 1 before Create for 1024 x 768
-    if (!Expect(shell->Create(kWidth, kHeight, 0, 0, 0), "the shell's Create failed")) {
-        shell->Release();
-        return 1;
-    }
-    ShowWindow(window, SW_SHOW);
+    host_support::Started started = host_support::StartShell("installed-host", dataFolder, kWidth, kHeight);
+    if (!started.shell) return 1;
+    IKDrawShell* shell = started.shell;
     bool good = CheckScenePlace(shell);
     good = Expect(shell->CreateFont(kFont, 0, kFontId), "CreateFont failed") && good;
     if (good) {
@@ -176,8 +119,7 @@ int main(int argc, char** argv) {
         good = CheckFrame(shell, dataFolder);
     }
     shell->ReleaseFont(kFontId);
-    shell->Release();
-    DestroyWindow(window);
+    host_support::StopShell(started);
     std::printf("installed-host: C++ standard %ld\n", long(__cplusplus));
     return good ? 0 : 1;
 }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs a build into a scratch prefix and builds the small host in this
-# folder against the installed package only: once through find_package, once
-# through pkg-config. Each host draws a frame with text and checks it, and
-# both builds must have compiled it with the same C++ standard.
+# Installs a build into a scratch prefix, checks that the installed libraries
+# export every function the installed headers declare and do not define,
+# and builds the hosts in this folder against the installed package only:
+# once through find_package, once through pkg-config, whose flags alone must
+# let the host find the libraries at run time. One host draws a frame with
+# text, the other every record type; both builds must have compiled them
+# with the same C++ standard.
 #
 #   packaging/check/run.sh BUILD_FOLDER SCRATCH_FOLDER [C++ COMPILER]
 set -euo pipefail
@@ -41,24 +44,35 @@ for name in lumiva basrel; do
   done
 done
 
-# The host's sources are copied out, so nothing of the source tree is in reach.
+pc=$(find "$prefix" -name lumiva.pc)
+export PKG_CONFIG_PATH
+PKG_CONFIG_PATH=$(dirname "$pc")
+# Only what the package itself says leads a host to its libraries.
+unset LD_LIBRARY_PATH
+
+echo "--- exported symbols"
+read -r -a cflags <<<"$(pkg-config --cflags lumiva)"
+"$here/check-exports" "$prefix/include" "$(find "$prefix" -name liblumiva.so)" \
+  "$(find "$prefix" -name libbasrel.so)" -- "${cflags[@]}"
+
+# The hosts' sources are copied out, so nothing of the source tree is in reach.
 mkdir -p "$scratch/host"
-cp "$here/CMakeLists.txt" "$here/InstalledHost.cpp" "$scratch/host/"
+cp "$here/CMakeLists.txt" "$here/HostSupport.h" "$here/InstalledHost.cpp" "$here/RecordsHost.cpp" "$scratch/host/"
 
 echo "--- find_package(Lumiva)"
 cmake -S "$scratch/host" -B "$scratch/cmake-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/cmake-configure.log"
 cmake --build "$scratch/cmake-build"
 "$scratch/cmake-build/installed-host" "$scratch/data" | tee "$scratch/cmake-host.out"
+"$scratch/cmake-build/records-host" "$scratch/data"
 
 echo "--- pkg-config lumiva"
-pc=$(find "$prefix" -name lumiva.pc)
-export PKG_CONFIG_PATH
-PKG_CONFIG_PATH=$(dirname "$pc")
 read -r -a flags <<<"$(pkg-config --cflags --libs lumiva)"
-"$cxx" -Wall -Wextra -Werror "$scratch/host/InstalledHost.cpp" "${flags[@]}" \
-  -Wl,-rpath,"$(pkg-config --variable=libdir lumiva)" -o "$scratch/pkg-config-host"
-"$scratch/pkg-config-host" "$scratch/data" | tee "$scratch/pkg-config-host.out"
+for host in InstalledHost RecordsHost; do
+  "$cxx" -Wall -Wextra -Werror "$scratch/host/$host.cpp" "${flags[@]}" -o "$scratch/pkg-config-$host"
+done
+"$scratch/pkg-config-InstalledHost" "$scratch/data" | tee "$scratch/pkg-config-host.out"
+"$scratch/pkg-config-RecordsHost" "$scratch/data"
 
 # The standard each build compiled the host with (its last line).
 standard() { sed -n 's/^installed-host: C++ standard //p' "$1"; }

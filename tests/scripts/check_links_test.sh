@@ -7,14 +7,7 @@
 set -uo pipefail
 
 check=${1:?check-links script}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/test_support.sh"
 
 mkdir -p "$work/docs"
 cat >"$work/README.md" <<'MD'
@@ -58,8 +51,4 @@ out=$("$check" "$work")
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status on a clean tree: $out"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "check-links: all cases passed"
+finish check-links

@@ -8,9 +8,7 @@ set -uo pipefail
 
 source=${1:?source folder}
 cmake=${2:-cmake}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+source "$(dirname "$0")/test_support.sh"
 
 # switch value
 cases=(
@@ -23,13 +21,9 @@ for entry in "${cases[@]}"; do
   read -r name value <<<"$entry"
   tree="$work/$name-$value"
   if "$cmake" -S "$source" -B "$tree" "-DLUMIVA_WITH_$name=$value" >"$work/log" 2>&1; then
-    echo "FAILED: LUMIVA_WITH_$name=$value was accepted"
-    failures=$((failures + 1))
+    fail "LUMIVA_WITH_$name=$value was accepted"
   elif ! grep -q "LUMIVA_WITH_$name is AUTO, ON or OFF, not \"$value\"" "$work/log"; then
-    echo "FAILED: LUMIVA_WITH_$name=$value refused without saying why:"
-    cat "$work/log"
-    failures=$((failures + 1))
+    fail "LUMIVA_WITH_$name=$value refused without saying why:" "$(cat "$work/log")"
   fi
 done
-((failures == 0)) && echo "configure_options_test: ${#cases[@]} cases passed"
-exit $((failures != 0))
+finish configure_options_test

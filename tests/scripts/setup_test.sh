@@ -7,14 +7,7 @@
 set -uo pipefail
 
 setup=${1:?setup script}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/test_support.sh"
 
 # The stand-ins read their behaviour from files in $work and log their calls.
 make_stubs() {
@@ -132,8 +125,4 @@ expect_in nosudo "apt-get install --no-install-recommends python3 llvm" "$output
 expect_not_in nosudo "command not found" "$output"
 [[ -z "$calls" ]] || fail "nosudo: the package tools were called: $calls"
 
-if ((failures > 0)); then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "setup script: all checks passed"
+finish "setup script"
