@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "lumiva/PrimitiveRecords.h"
-#include "place/MapIconRecord.h"
+#include "lumiva/MapIconRecord.h"
 #include "place/PicturePixelCopy.h"
 
 class KIniFile;

@@ -7,41 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#pragma pack(push, 1)
-struct KSystemInfo {
-    uint32_t OSMajorVersion;
-    uint32_t OSMinorVersion;
-    uint16_t CpuClockMHz;  // 0 when not measurable
-    char CpuVendor;        // 'A', 'I', 'X' or 'U'
-    uint32_t CpuType;      // processor type, bits 12..13 of the signature
-    uint16_t PhysicalMemoryMB;
-    char AdapterDescription[64];
-    uint16_t VideoMemoryMB;  // decimal MB, 0 without DirectDraw
-    uint8_t LargeTextures;   // HAL textures of 1024 x 1024 and more
-    uint16_t DriverProduct;
-    uint16_t DriverVersion;
-    uint16_t DriverSubVersion;
-    uint16_t DriverBuild;
-    uint8_t RenderTargetFormats;  // see KSystemSurvey::QueryTextureFormats
-    uint32_t AvailableVirtualMB;
-};
-#pragma pack(pop)
-static_assert(sizeof(KSystemInfo) == 97);
-static_assert(offsetof(KSystemInfo, OSMajorVersion) == 0);
-static_assert(offsetof(KSystemInfo, OSMinorVersion) == 4);
-static_assert(offsetof(KSystemInfo, CpuClockMHz) == 8);
-static_assert(offsetof(KSystemInfo, CpuVendor) == 10);
-static_assert(offsetof(KSystemInfo, CpuType) == 11);
-static_assert(offsetof(KSystemInfo, PhysicalMemoryMB) == 15);
-static_assert(offsetof(KSystemInfo, AdapterDescription) == 17);
-static_assert(offsetof(KSystemInfo, VideoMemoryMB) == 81);
-static_assert(offsetof(KSystemInfo, LargeTextures) == 83);
-static_assert(offsetof(KSystemInfo, DriverProduct) == 84);
-static_assert(offsetof(KSystemInfo, DriverVersion) == 86);
-static_assert(offsetof(KSystemInfo, DriverSubVersion) == 88);
-static_assert(offsetof(KSystemInfo, DriverBuild) == 90);
-static_assert(offsetof(KSystemInfo, RenderTargetFormats) == 92);
-static_assert(offsetof(KSystemInfo, AvailableVirtualMB) == 93);
+#include "lumiva/MachineRecords.h"
 
 // Render-target texture bits: (display format, texture format).
 enum KRenderTargetFormatBit : uint8_t {

@@ -10,32 +10,7 @@
 #include <cstdint>
 #include <string>
 
-// Crosses to the host through the shell's GetVideoPolicy: layout is fixed.
-struct KVideoPolicy {
-    int32_t VideoCardType;        // 0 other, 1 TNT2, 2 GeForce2, 3 GeForce4, 4 Radeon 7000, 5 Radeon 7200
-    int32_t VideoMemory;          // available texture memory at creation, MB
-    int32_t IsDesktop32BitColor;  // 1 for a 4-byte desktop format, 0 for 2
-    int32_t Billboard_Low;
-    int32_t Billboard_High;
-    int32_t Force32BitScene;
-    int32_t AnimationDelay;
-    int32_t BackRefresh;        // MB, compared with available texture memory
-    uint8_t RenderTargetAlpha;  // render-target texture format has alpha
-    uint8_t SupportDXT;         // DXT1 and DXT5 textures both supported
-    uint16_t Reserved;
-};
-static_assert(sizeof(KVideoPolicy) == 36);
-static_assert(offsetof(KVideoPolicy, VideoCardType) == 0);
-static_assert(offsetof(KVideoPolicy, VideoMemory) == 4);
-static_assert(offsetof(KVideoPolicy, IsDesktop32BitColor) == 8);
-static_assert(offsetof(KVideoPolicy, Billboard_Low) == 12);
-static_assert(offsetof(KVideoPolicy, Billboard_High) == 16);
-static_assert(offsetof(KVideoPolicy, Force32BitScene) == 20);
-static_assert(offsetof(KVideoPolicy, AnimationDelay) == 24);
-static_assert(offsetof(KVideoPolicy, BackRefresh) == 28);
-static_assert(offsetof(KVideoPolicy, RenderTargetAlpha) == 32);
-static_assert(offsetof(KVideoPolicy, SupportDXT) == 33);
-static_assert(offsetof(KVideoPolicy, Reserved) == 34);
+#include "lumiva/MachineRecords.h"
 
 extern KVideoPolicy g_VideoPolicy;
 

@@ -35,6 +35,8 @@
 
 #include <cstdint>
 
+#include "lumiva/MachineRecords.h"
+
 class KParticleSystem;
 class KModelProxy;
 class IK3DEffectNode;
@@ -45,8 +47,6 @@ class KChannelMagic;
 class KStaticMesh;
 class KImageCache;
 class ITextImageHandler;
-struct KVideoPolicy;
-struct KSystemInfo;
 struct KTextRect;
 struct KColorRect;
 struct KPrimPicture;
@@ -433,9 +433,10 @@ public:
     /*  92 */ virtual BYTE IsWindowed() = 0;
     // Moves the view centre to SetViewCenter's pending one at once instead of easing.
     /*  93 */ virtual void CommitViewCenter() = 0;
-    // Copies the video policy chosen at device creation into *out, a 36-byte record: card type, video
-    // memory in MB, 32-bit desktop, billboard low, high, force 32-bit scene, animation delay, back-refresh MB
-    // (int32 each), render-target alpha and DXT support (bytes), 2 reserved bytes. Null is ignored.
+    // Copies the video policy chosen at device creation into *out, a 36-byte KVideoPolicy
+    // (lumiva/MachineRecords.h): card type, video memory in MB, 32-bit desktop, billboard low, high, force
+    // 32-bit scene, animation delay, back-refresh MB (int32 each), render-target alpha and DXT support
+    // (bytes), 2 reserved bytes. Null is ignored.
     /*  94 */ virtual void GetVideoPolicy(KVideoPolicy* out) = 0;
     // How many IncrementFrameCounter calls the last complete frame saw (BeginFrame zeroes the count,
     // EndFrame keeps it).
@@ -461,8 +462,9 @@ public:
     /* 101 */ virtual DWORD Color565To8888(WORD colour) = 0;
     // Texture format of JPEG pictures chosen by the video policy (X8R8G8B8 unless it says otherwise).
     /* 102 */ virtual D3DFORMAT GetPictureTextureFormat() = 0;
-    // Fills a 97-byte packed hardware record: OS version, CPU clock, vendor and type, memory, adapter
-    // description, video memory, driver version and texture abilities. Needs Create for the adapter fields.
+    // Fills a 97-byte packed KSystemInfo (lumiva/MachineRecords.h): OS version, CPU clock, vendor and type,
+    // memory, adapter description, video memory, driver version and texture abilities. Needs Create for the
+    // adapter fields.
     /* 103 */ virtual void GetSystemInfo(KSystemInfo* out) = 0;
     // Loads every frame of sprite fileName (a data-root path); its texture-memory cost in bytes, 0 when it
     // does not load.

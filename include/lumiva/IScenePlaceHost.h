@@ -32,9 +32,10 @@
 
 #include <cstdint>
 
+#include "lumiva/MapIconRecord.h"
+
 class KModelProxy;
 class KSceneRegion;
-struct KMapIconRecord;
 
 // What the host tells of a host object's light: five 32-bit values.
 struct KHostObjectLight {
@@ -79,8 +80,9 @@ public:
     // computeTransform 1), in the place FindObjectModel's answer gave it.
     virtual void PaintObject(int32_t kind, int32_t id, int32_t x, int32_t y, int32_t zero1, int32_t zero2,
                              int32_t pass) = 0;
-    // The mini-map's icon pictures and view, valid during the call only, from
-    // PaintMiniMap (flag is its b) when ShowMiniMap's bits 1 and 2 are set.
+    // The mini-map's icon pictures and view (lumiva/MapIconRecord.h), valid
+    // during the call only, from PaintMiniMap (flag is its b) when
+    // ShowMiniMap's bits 1 and 2 are set.
     virtual void PaintMapIcons(KMapIconRecord* icons, int32_t flag) = 0;
     // The host's answer to QueryHostMiniMap(value).
     virtual int32_t QueryMiniMap(int32_t value) = 0;

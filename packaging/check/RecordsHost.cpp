@@ -255,6 +255,21 @@ bool CheckPlaceRecords(IKDrawShell* shell) {
     return good && Expect(light.radius == 0, "a value-initialised light is not empty");
 }
 
+// The records the shell fills about the machine, read as a host reads them.
+bool CheckMachineRecords(IKDrawShell* shell) {
+    KVideoPolicy policy = Zeroed<KVideoPolicy>();
+    policy.VideoMemory = -1;
+    shell->GetVideoPolicy(&policy);
+    KSystemInfo info = Zeroed<KSystemInfo>();
+    info.CpuVendor = '?';
+    shell->GetSystemInfo(&info);
+    // Filled by the place in its PaintMapIcons call; made here so it links.
+    KMapIconRecord icons = Zeroed<KMapIconRecord>();
+    return Expect(policy.VideoMemory > 0, "GetVideoPolicy gave no video memory") &&
+           Expect(info.CpuVendor != '?', "GetSystemInfo filled nothing") &&
+           Expect(icons.viewWindow == nullptr, "a zeroed icon record holds a view");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,7 +278,7 @@ int main(int argc, char** argv) {
     host_support::Started started = host_support::StartShell(kProgram, dataFolder, kWidth, kHeight);
     if (!started.shell) return 1;
     IKDrawShell* shell = started.shell;
-    bool good = CheckPlaceRecords(shell) && MakePicture(shell) &&
+    bool good = CheckPlaceRecords(shell) && CheckMachineRecords(shell) && MakePicture(shell) &&
                 Expect(shell->CreateFont("@Sans,16,0,64,0", 0, kFontId), "CreateFont failed");
     if (good) {
         shell->BeginFrame(0, 0xFF000000u | kBackground, nullptr);

@@ -1,6 +1,7 @@
-// What the mini-map hands the host's PaintMapIcons: where the mini-map is
-// drawn, its view window and the pictures for the host's own icons. The
-// host reads it during the call only. Pointers are native.
+// What the mini-map hands the host's PaintMapIcons (IScenePlaceHost.h): where
+// the mini-map is drawn, its view window and the pictures for the host's own
+// icons. The host reads it during the call only: every pointer in it, and
+// the record itself, belong to the place. Pointers are native.
 #pragma once
 
 #include <cstdint>
