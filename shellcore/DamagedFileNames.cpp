@@ -38,15 +38,15 @@ void KHeldFileLines::Refused(KDamagedFileNames& record, const char* area, const 
     LogNoted(seen, area, name, why);
 }
 
-// Never destroyed: handles forget themselves from their destructors, which
-// may run after any other static object's at exit. The module's teardown
-// clears it, so nothing of it is left on the heap at unload.
 void KHeldFileLines::PartlyRead(KDamagedFileNames& record, const char* name) {
     if (m_ended) return;
     m_ended = true;
     basrel::EndHeldDebugLogLines(record.Note(name ? name : "") == KDamagedFileNames::Seen::kFirstTime);
 }
 
+// Never destroyed: handles forget themselves from their destructors, which
+// may run after any other static object's at exit. The module's teardown
+// clears it, so nothing of it is left on the heap at unload.
 KRefusedRecord<const void*>& RefusedHandles() {
     alignas(KRefusedRecord<const void*>) static unsigned char storage[sizeof(KRefusedRecord<const void*>)];
     static auto* handles = new (storage) KRefusedRecord<const void*>;
